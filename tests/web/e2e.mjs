@@ -27,10 +27,13 @@ const url = await new Promise((resolve, reject) => {
   setTimeout(() => reject(new Error('gaugehost serve said nothing in 20 s')), 20000);
 });
 
+// --disable-dev-shm-usage: shared memory goes to /tmp, since a container's /dev/shm is
+// often 64 MB, too small for Chromium's compositor.
 const browser = await chromium.launch({
   executablePath: '/usr/bin/chromium',
   args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-         '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+         '--disable-background-networking', '--disable-component-update', '--disable-sync',
+         '--disable-dev-shm-usage'],
 });
 try {
   const page = await browser.newPage({ viewport: { width: 1900, height: 1060 } });
