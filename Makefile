@@ -30,11 +30,10 @@ fuzz-build: native
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz
 
-test: all asan fuzz-build
-	ctest --preset native
-	ctest --preset asan
-	ctest --preset win32
-	ctest --preset fuzz
+# Every group (native, asan, win32, fuzz) is built and run even when another fails; the
+# end shows one line per group (scripts/test-all).
+test: deps
+	@MAKE="$(MAKE)" scripts/test-all
 
 # Long fuzzing runs: FUZZ_SECONDS each (default 600).
 FUZZ_SECONDS ?= 600
