@@ -1,7 +1,7 @@
 # The two commands of the project: `make` builds everything, `make test` runs every test.
 # Both first install any missing Debian packages (scripts/setup-deps).
 
-.PHONY: all test bench deps native win32 preview asan fuzz-build fuzz clean
+.PHONY: all test bench deps native win32 preview asan fuzz-build fuzz traces clean
 
 all: native win32 preview
 
@@ -45,6 +45,11 @@ fuzz: fuzz-build
 # The benchmarks: speed and size against their budgets.
 bench: all
 	@bench/run
+
+# The refactoring oracle: module descriptions and scenario traces in build/traces, the
+# same bytes before and after a change that keeps behaviour (scripts/traces).
+traces: native
+	@scripts/traces build/traces
 
 clean:
 	rm -rf build dist
