@@ -6,11 +6,10 @@
 #include <limits>
 #include <string>
 
-#include "gauges/autopilot/buttons.h"
-#include "gauges/navigation/knobs.h"
 #include "host/core/host.h"
 #include "host/sim/model.h"
 #include "tests/behaviour/support.h"
+#include "tests/reference/reference.h"
 
 namespace {
 
@@ -31,69 +30,61 @@ class Panel : public ::testing::Test {
   }
 };
 
-class Key : public Panel, public ::testing::WithParamInterface<vk4::buttons::Member> {};
+// The keys with a click area, from their reference entries.
+std::vector<const ref::Gauge*> keys() {
+  std::vector<const ref::Gauge*> out;
+  for (const ref::Gauge& g : ref::autopilot)
+    if (!g.areas.empty()) out.push_back(&g);
+  return out;
+}
+
+class Key : public Panel, public ::testing::WithParamInterface<const ref::Gauge*> {
+ protected:
+  const ref::Gauge& m = *GetParam();
+  const ref::Area& area = m.areas.at(0);
+  const int size = ref::background_of(m).w;
+  const PIXPOINT centre = {size / 2, size / 2};
+};
 
 TEST_P(Key, SendsByItsStateAsLastRefreshedThenItsCompanions) {
-  const auto& m = GetParam();
   host::Instance& g = gauge(m.name);
-  const PIXPOINT centre = {m.size.w / 2, m.size.h / 2};
-  Events tail;
-  for (int i = 0; i < m.companion_count; ++i) tail.push_back({m.companions[i], 0});
   // state -> engaged? (an ordered test against 0.0: -0 is 0, NaN is not)
   const std::pair<double, bool> cases[] = {{0, false}, {1, true}, {-0.0, false}, {nan, true},
                                            {2, true},  {-1, true}, {0.5, true}};
   for (auto [state, engaged] : cases) {
-    host.variables().set(m.state, state);
+    host.variables().set(area.state, state);
     g.update();
-    Events want;
-    if (m.kind == vk4::buttons::Kind::Toggle) {
-      want = {{m.on, 0}};
-    } else {
-      want = {{engaged ? m.off : m.on, 0}};
-      want.insert(want.end(), tail.begin(), tail.end());
-    }
+    const Events& want = engaged ? area.sends_when_set : area.sends;
     EXPECT_EQ(click(g, centre), want) << m.name << " at " << state;
     EXPECT_EQ(click(g, centre), want) << m.name << ": two clicks between two updates send the same";
   }
   // The click reads the module variable of the last pre-update, not the value now.
-  host.variables().set(m.state, 0);
+  host.variables().set(area.state, 0);
   g.update();
-  host.variables().set(m.state, 1);
-  if (m.kind == vk4::buttons::Kind::TwoState) {
-    EXPECT_EQ(click(g, centre).front().id, m.on) << m.name;
-  }
+  host.variables().set(area.state, 1);
+  EXPECT_EQ(click(g, centre), area.sends) << m.name;
   EXPECT_TRUE(click(g, centre, host::Button::Right).empty());
   EXPECT_TRUE(click(g, centre, host::Button::Middle).empty());
-  EXPECT_TRUE(click(g, {m.size.w - 1, 2}).empty()) << "the last column";
-  EXPECT_TRUE(click(g, {2, m.size.h - 1}).empty()) << "the last row";
+  EXPECT_TRUE(click(g, {size - 1, 2}).empty()) << "the last column";
+  EXPECT_TRUE(click(g, {2, size - 1}).empty()) << "the last row";
 }
 
 TEST_P(Key, LightsWhenTheModelEngagesItsMode) {
-  const auto& m = GetParam();
   sim::Model model(host);
   host::Instance& g = gauge(m.name);
   g.update();
   g.draw();
   EXPECT_EQ(g.elements()[1].frame, 0);
-  click(g, {m.size.w / 2, m.size.h / 2});
+  click(g, centre);
   EXPECT_EQ(g.elements()[1].frame, 0) << "the handler never changes the icon";
   g.update();
   g.draw();
   EXPECT_EQ(g.elements()[1].frame, 1) << m.name;
-  EXPECT_EQ(host.variables().get(m.state), 1);
+  EXPECT_EQ(host.variables().get(area.state), 1);
 }
 
-}  // namespace
-namespace vk4::buttons {
-void PrintTo(const Member& m, std::ostream* os) { *os << m.name; }
-}  // namespace vk4::buttons
-namespace vk4::knobs {
-void PrintTo(const Member& m, std::ostream* os) { *os << m.name; }
-}  // namespace vk4::knobs
-namespace {
-
-INSTANTIATE_TEST_SUITE_P(Family, Key, ::testing::ValuesIn(vk4::buttons::members),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Family, Key, ::testing::ValuesIn(keys()),
+                         [](const auto& p) { return p.param->name; });
 
 TEST_F(Panel, TheLateralModesStayApartAndAltitudeTouchesNothingElse) {
   sim::Model model(host);
@@ -125,15 +116,26 @@ TEST_F(Panel, TheBlankButtonOnlyShowsItsFace) {
   for (PIXPOINT p : {PIXPOINT{15, 15}, PIXPOINT{0, 0}, PIXPOINT{29, 29}}) EXPECT_TRUE(click(g, p).empty());
 }
 
-class Knob : public Panel, public ::testing::WithParamInterface<vk4::knobs::Member> {};
+// The four knobs, from their reference entries: left half down, right half up.
+std::vector<const ref::Gauge*> knobs() {
+  std::vector<const ref::Gauge*> out;
+  for (const ref::Gauge& g : ref::navigation)
+    if (g.areas.size() == 2 && g.areas[0].cursor == ref::kDown) out.push_back(&g);
+  return out;
+}
+
+class Knob : public Panel, public ::testing::WithParamInterface<const ref::Gauge*> {
+ protected:
+  const ref::Gauge& m = *GetParam();
+  const host::KeyEvent down = m.areas.at(0).sends.at(0), up = m.areas.at(1).sends.at(0);
+};
 
 TEST_P(Knob, TheLeftHalfStepsDownTheRightHalfUp) {
-  const auto& m = GetParam();
   host::Instance& g = gauge(m.name);
-  EXPECT_EQ(click(g, {14, 26}), (Events{{m.down_event, 0}}));
-  EXPECT_EQ(click(g, {40, 26}), (Events{{m.up_event, 0}}));
-  EXPECT_EQ(click(g, {0, 0}), (Events{{m.down_event, 0}}));
-  EXPECT_EQ(click(g, {52, 52}), (Events{{m.up_event, 0}}));
+  EXPECT_EQ(click(g, {14, 26}), (Events{down}));
+  EXPECT_EQ(click(g, {40, 26}), (Events{up}));
+  EXPECT_EQ(click(g, {0, 0}), (Events{down}));
+  EXPECT_EQ(click(g, {52, 52}), (Events{up}));
   for (PIXPOINT p : {PIXPOINT{28, 10}, PIXPOINT{28, 40}, PIXPOINT{10, 53}, PIXPOINT{40, 53}, PIXPOINT{53, 10}})
     EXPECT_TRUE(click(g, p).empty()) << p.x << ", " << p.y;
   EXPECT_TRUE(click(g, {14, 26}, host::Button::Right).empty());
@@ -141,23 +143,22 @@ TEST_P(Knob, TheLeftHalfStepsDownTheRightHalfUp) {
 }
 
 TEST_P(Knob, HoldingRepeatsOnThreeKnobsAndNotOnTheFourth) {
-  const auto& m = GetParam();
   host::Instance& g = gauge(m.name);
-  const bool repeats = (m.flags & MOUSE_REPEAT) != 0;
+  const bool repeats = m.name != "vk4_course1_knob";
   host.clear_events();
   host.press(g, {14, 26});
-  host.advance(host::Host::repeat_delay + 9 * host::Host::repeat_interval);  // 10 repeats
+  host.advance(0.4 + 9 * 0.1);  // 10 repeats
   host.release();
-  EXPECT_EQ(host.events(), Events(repeats ? 11 : 1, {m.down_event, 0})) << m.name;
+  EXPECT_EQ(host.events(), Events(repeats ? 11 : 1, down)) << m.name;
   host.clear_events();
   host.press(g, {40, 26});
   for (int i = 0; i < 5; ++i) host.repeat();
   host.release();
-  EXPECT_EQ(host.events(), Events(repeats ? 6 : 1, {m.up_event, 0})) << m.name;
+  EXPECT_EQ(host.events(), Events(repeats ? 6 : 1, up)) << m.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Family, Knob, ::testing::ValuesIn(vk4::knobs::members),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Family, Knob, ::testing::ValuesIn(knobs()),
+                         [](const auto& p) { return p.param->name; });
 
 TEST_F(Panel, TheCourseFaceTurnsOnceRoundFrom0To360) {
   host::Instance& g = gauge("vk4_course1_knob");

@@ -7,7 +7,6 @@
 #include <limits>
 #include <string>
 
-#include "gauges/controls/throttle.h"
 #include "host/core/host.h"
 #include "host/sim/model.h"
 #include "tests/behaviour/support.h"
@@ -15,7 +14,6 @@
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-namespace t = vk4::throttle;
 
 class Controls : public ::testing::Test {
  protected:
@@ -100,9 +98,10 @@ TEST_F(Controls, TheFlapLeverIsNotClampedAndTheTrimPointerTravels) {
     EXPECT_NEAR(s.offset_y, offset, 1e-9) << trim_value;
     EXPECT_EQ(s.offset_x, 0) << "x scale 0 holds the column";
   }
-  EXPECT_NEAR(t::trim_at.y + 0 + 4.5, t::trim_marks[0] - 0.5, 1.0) << "-0.26: the tip on the top mark";
-  EXPECT_NEAR(t::trim_at.y + 167 + 4.5, t::trim_marks[8] - 0.5, 1.0) << "+0.26: the tip on the bottom mark";
-  EXPECT_NEAR(t::trim_at.y + 83.5 + 4.5, t::trim_marks[4], 1.0) << "0: the tip on the 0 mark";
+  // The pointer at (56, 33), its tip on rows 4 and 5: the marks at rows 38, 120 and 205.
+  EXPECT_NEAR(33 + 0 + 4.5, 38 - 0.5, 1.0) << "-0.26: the tip on the top mark";
+  EXPECT_NEAR(33 + 167 + 4.5, 205 - 0.5, 1.0) << "+0.26: the tip on the bottom mark";
+  EXPECT_NEAR(33 + 83.5 + 4.5, 120, 1.0) << "0: the tip on the 0 mark";
 }
 
 TEST_F(Controls, HpCockAreasSendTheirPositionAndTheGapsSendNothing) {

@@ -5,7 +5,6 @@
 #include <limits>
 #include <string>
 
-#include "gauges/engine/rpm.h"
 #include "host/core/host.h"
 #include "tests/behaviour/support.h"
 
@@ -14,10 +13,15 @@ namespace {
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-class Rpm : public ::testing::TestWithParam<vk4::rpm::Member> {
+struct Member {
+  const char* name;
+  uint32_t source;  // engine RPM
+};
+
+class Rpm : public ::testing::TestWithParam<Member> {
  protected:
   host::Host host;
-  const vk4::rpm::Member& m = GetParam();
+  const Member& m = GetParam();
   host::Instance& gauge = host.place(host.load(test::module_file(m.name)));
   const host::ElementState& needle(double rpm) {
     host.variables().set(m.source, rpm);
@@ -62,14 +66,9 @@ TEST(RpmPair, BothMembersShowTheSameNeedleForTheSameValue) {
   EXPECT_NE(left.elements().at(1).degrees, right.elements().at(1).degrees) << "each reads its own engine";
 }
 
-std::string member_name(const ::testing::TestParamInfo<vk4::rpm::Member>& p) { return std::string(p.param.name); }
-
-}  // namespace
-
-namespace vk4::rpm {
 void PrintTo(const Member& m, std::ostream* os) { *os << m.name; }
-}  // namespace vk4::rpm
 
-namespace {
-INSTANTIATE_TEST_SUITE_P(Pair, Rpm, ::testing::ValuesIn(vk4::rpm::members), member_name);
+INSTANTIATE_TEST_SUITE_P(Pair, Rpm, ::testing::Values(Member{"vk4_rpm1", 0x2BC}, Member{"vk4_rpm2", 0x2C4}),
+                         [](const ::testing::TestParamInfo<Member>& p) { return std::string(p.param.name); });
+
 }  // namespace

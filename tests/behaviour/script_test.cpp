@@ -14,7 +14,7 @@ namespace {
 std::string error_of(const std::string& text) {
   try {
     script::RunOptions o;
-    o.module_path = {VK4_TEST_MODULE_DIR};
+    o.module_path = {test::module_dir()};
     script::run_script(script::parse_script(text, "t.scn"), o);
   } catch (const script::ScriptError& e) {
     return e.what();
@@ -74,7 +74,7 @@ TEST(Script, FailedExpectationsSayWhatDiffers) {
 
 TEST(Script, ExpectationsCountAndNanCompares) {
   script::RunOptions o;
-  o.module_path = {VK4_TEST_MODULE_DIR};
+  o.module_path = {test::module_dir()};
   const int met = script::run_script(script::parse_script("set 0x2BC nan\nexpect var 0x2BC == nan\n"
                                                            "expect var 0x2BC != 0\nset 0x2BC 3\n"
                                                            "expect var 0x2BC ~= 3.05 within 0.1\nexpect var 0x2BC <= 3\n",

@@ -28,9 +28,16 @@ inline void PrintTo(const KeyEvent& e, std::ostream* os) {
 
 namespace test {
 
-// The deliverables: .gau files on win32, their native builds natively.
+// The folder of the deliverables: .gau files on win32, their native builds natively.
+// VK4_TEST_MODULE_DIR in the environment points the tests at other builds of the same
+// modules (the mutation driver's).
+inline std::string module_dir() {
+  const char* e = std::getenv("VK4_TEST_MODULE_DIR");
+  return e != nullptr && *e != '\0' ? std::string(e) : std::string(VK4_TEST_MODULE_DIR);
+}
+
 inline std::string module_file(std::string_view name) {
-  return std::string(VK4_TEST_MODULE_DIR) + "/" + std::string(name) + host::module_suffix();
+  return module_dir() + "/" + std::string(name) + host::module_suffix();
 }
 
 inline std::string fixture_file(std::string_view name) {

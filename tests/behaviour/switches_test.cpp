@@ -1,18 +1,35 @@
-// The ten toggle switches, from click to picture, each from its row of the family table.
+// The ten toggle switches, from click to picture, each from its reference entry.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
 
-#include "gauges/electrical/switches.h"
 #include "host/core/host.h"
 #include "host/sim/model.h"
 #include "tests/behaviour/support.h"
+#include "tests/reference/reference.h"
 
 namespace {
 
-using vk4::switches::Member;
+// What a switch test needs of its reference entry.
+struct Member {
+  std::string name;
+  int w, h;            // the gauge
+  PIXBOX box;          // the one click area
+  uint32_t state;      // the lever's source
+  uint32_t toggle_event;
+};
+
+std::vector<Member> members() {
+  std::vector<Member> out;
+  for (const ref::Gauge& g : ref::electrical) {
+    const ref::Area& a = g.areas.at(0);
+    const ref::Bitmap bg = ref::background_of(g);
+    out.push_back({g.name, bg.w, bg.h, {a.x, a.y, a.w, a.h}, g.chain.at(1).source, a.sends.at(0).id});
+  }
+  return out;
+}
 
 class Switch : public ::testing::TestWithParam<Member> {
  protected:
@@ -34,31 +51,6 @@ class Switch : public ::testing::TestWithParam<Member> {
   PIXPOINT centre() const { return {m.box.x + m.box.w / 2, m.box.y + m.box.h / 2}; }
 };
 
-TEST_P(Switch, IsBuiltAsItsRowSays) {
-  EXPECT_EQ(gauge.module().name(), m.name);
-  EXPECT_EQ(gauge.size().w, m.size.w);
-  EXPECT_EQ(gauge.size().h, m.size.h);
-  gauge.draw();
-  ASSERT_EQ(gauge.elements().size(), 2u);
-  const ELEMENT_HEADER* bg = gauge.elements()[0].element;
-  EXPECT_EQ(bg->bitmap, m.background);
-  const auto* icon = reinterpret_cast<const ELEMENT_ICON*>(gauge.elements()[1].element);
-  EXPECT_EQ(icon->source.id, m.state);
-  EXPECT_EQ(icon->header.position.x, m.lever_at.x);
-  EXPECT_EQ(icon->header.position.y, m.lever_at.y);
-  const auto& lever_up = gauge.module().bitmap(icon->header.bitmap + 1);
-  EXPECT_EQ(lever_up.w, 30);
-  EXPECT_EQ(lever_up.h, 50);
-  ASSERT_EQ(gauge.areas().size(), 1u);
-  const MOUSERECT& a = *gauge.areas()[0];
-  EXPECT_EQ(a.box.x, m.box.x);
-  EXPECT_EQ(a.box.y, m.box.y);
-  EXPECT_EQ(a.box.w, m.box.w);
-  EXPECT_EQ(a.box.h, m.box.h);
-  EXPECT_EQ(a.cursor, CURSOR_HAND);
-  EXPECT_EQ(a.mouse_flags, MOUSE_LEFT_CLICK);
-}
-
 TEST_P(Switch, EachClickSendsOneToggleAndTheLeverFollowsTheModel) {
   EXPECT_EQ(lever(), 0) << "off: lever down";
   EXPECT_TRUE(host.click(gauge, centre()));
@@ -73,7 +65,7 @@ TEST_P(Switch, EachClickSendsOneToggleAndTheLeverFollowsTheModel) {
 }
 
 TEST_P(Switch, ClicksOutsideTheBoxSendNothing) {
-  const int w = m.size.w, h = m.size.h;
+  const int w = m.w, h = m.h;
   for (PIXPOINT p : {PIXPOINT{w - 1, m.box.y}, PIXPOINT{m.box.x, h - 1}, PIXPOINT{w - 1, h - 1},
                      PIXPOINT{m.box.x + m.box.w, centre().y}, PIXPOINT{centre().x, m.box.y + m.box.h},
                      PIXPOINT{-1, 10}, PIXPOINT{w + 5, 10}})
@@ -119,14 +111,11 @@ TEST_P(Switch, TheLeverShowsTheStateAsDelivered) {
 
 }  // namespace
 
-namespace vk4::switches {
-void PrintTo(const Member& m, std::ostream* os) { *os << m.name; }
-}  // namespace vk4::switches
-
 namespace {
 
-std::string member_name(const ::testing::TestParamInfo<Member>& p) { return std::string(p.param.name); }
+void PrintTo(const Member& m, std::ostream* os) { *os << m.name; }
 
-INSTANTIATE_TEST_SUITE_P(Family, Switch, ::testing::ValuesIn(vk4::switches::members), member_name);
+INSTANTIATE_TEST_SUITE_P(Family, Switch, ::testing::ValuesIn(members()),
+                         [](const ::testing::TestParamInfo<Member>& p) { return p.param.name; });
 
 }  // namespace

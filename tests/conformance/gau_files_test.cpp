@@ -10,19 +10,11 @@
 #include <set>
 #include <string>
 
-#include "gauges/autopilot/buttons.h"
-#include "gauges/electrical/switches.h"
-#include "gauges/engine/fuelflow.h"
-#include "gauges/engine/oil.h"
-#include "gauges/engine/psi.h"
-#include "gauges/engine/rpm.h"
-#include "gauges/engine/tgt.h"
-#include "gauges/navigation/knobs.h"
-#include "gauges/navigation/readouts.h"
 #include "host/core/bitmap.h"
 #include "host/core/host.h"
 #include "host/core/module.h"
 #include "host/core/pe_file.h"
+#include "tests/reference/reference.h"
 
 namespace fs = std::filesystem;
 
@@ -30,21 +22,11 @@ namespace {
 
 constexpr uint32_t rt_bitmap = 2, rt_version = 16, us_english = 0x0409;
 
+// The 47 gauges, as the reference data names them.
 std::set<std::string> expected_modules() {
   std::set<std::string> s;
-  for (const auto& m : vk4::switches::members) s.emplace(m.name);
-  for (const auto& m : vk4::rpm::members) s.emplace(m.name);
-  for (const auto& m : vk4::tgt::members) s.emplace(m.name);
-  for (const auto& m : vk4::psi::members) s.emplace(m.name);
-  for (const auto& m : vk4::oil::members) s.emplace(m.name);
-  for (const auto& m : vk4::fuelflow::members) s.emplace(m.name);
-  s.emplace("vk4_fuel");
-  for (const char* n : {"vk4_throttle", "vk4_engselect", "vk4_engstart", "vk4_proplights", "vk4_xfeed", "vk4_flaps",
-                        "vk4_hear_handle", "vk4_ap_dummy", "vk4_altset"})
-    s.emplace(n);
-  for (const auto& m : vk4::buttons::members) s.emplace(m.name);
-  for (const auto& m : vk4::knobs::members) s.emplace(m.name);
-  for (const auto& c : vk4::readouts::courses) s.emplace(c.name);
+  for (const auto* group : {&ref::engine, &ref::controls, &ref::electrical, &ref::autopilot, &ref::navigation})
+    for (const ref::Gauge& g : *group) s.emplace(g.name);
   return s;
 }
 

@@ -7,7 +7,6 @@
 #include <tuple>
 #include <vector>
 
-#include "gauges/electrical/switches.h"
 #include "host/core/host.h"
 #include "host/render/panel_renderer.h"
 #include "host/render/renderer.h"
@@ -147,17 +146,17 @@ TEST_F(Render, TheNeedleTipReachesFiftySixPixelsBeyondThePivot) {
 }
 
 TEST_F(Render, IconFrameZeroIsTheBitmapAtTheIconsOwnNumber) {
-  const auto& m = vk4::switches::members[0];
-  host::Instance& sw = place(m.name);
+  // The battery switch: lever frames 0x1100 and 0x1101 at (5, 0), showing 0x16C.
+  host::Instance& sw = place("vk4_battery");
   for (int state : {0, 1}) {
-    host.variables().set(m.state, state);
+    host.variables().set(0x16C, state);
     const render::Picture p = draw(sw, 1);
-    const host::Bitmap& b = sw.module().bitmap(vk4::switches::lever_bitmap + state);
+    const host::Bitmap& b = sw.module().bitmap(0x1100 + state);
     int differ = 0;
     for (int y = 0; y < b.h; ++y)
       for (int x = 0; x < b.w; ++x) {
         const uint32_t want = b.at(x, y) == 0 ? 0 : (0xFF000000u | b.at(x, y));
-        differ += p.pixel(m.lever_at.x + x, m.lever_at.y + y) != want;
+        differ += p.pixel(5 + x, 0 + y) != want;
       }
     EXPECT_EQ(differ, 0) << "state " << state;
   }
