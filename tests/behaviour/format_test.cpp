@@ -1,5 +1,6 @@
 // The readouts' formatter against what C's printf writes: the documented cases, and many
-// random numbers against this platform's snprintf.
+// random numbers against this platform's snprintf, in this program's copy of the
+// formatter and through every readout module's own.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,8 +8,11 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "framework/format.h"
+#include "host/core/host.h"
+#include "tests/behaviour/support.h"
 
 namespace {
 
@@ -68,6 +72,56 @@ TEST(Format, AgreesWithThisPlatformsSnprintfOnRandomNumbers) {
   }
   EXPECT_EQ(differ, 0);
   EXPECT_GT(compared, 300000);
+}
+
+// Every readout writes sprintf(format, value narrowed to single precision); the fuel
+// flow divides by 2.2 in between and narrows again. Checked through the modules with
+// random values and with values that lie on a rounding half.
+TEST(Readouts, EachWritesWhatSprintfWritesForItsNarrowedValue) {
+  struct Readout {
+    const char* gauge;
+    uint32_t source;
+    size_t element;  // 0-based in drawing order
+    const char* format;
+    bool per_2_2;    // pounds to kilograms
+  };
+  const Readout readouts[] = {
+      {"vk4_fuelflow1", 0x27E, 2, "%04.0f", true}, {"vk4_fuelflow2", 0x291, 2, "%04.0f", true},
+      {"vk4_fuel", 0x317, 1, "%.2f", false},       {"vk4_nav1_course", 0x2D, 1, "%03.0f", false},
+      {"vk4_nav2_course", 0x36, 1, "%03.0f", false}, {"vk4_altset", 0x6D, 1, "%05.0f", false},
+  };
+  std::vector<double> values = {0.5, 1.5, 2.5, -0.5, -2.5, 44.5, 359.5, 1012.5, 0.125, 0.375, 2.675, 1.005,
+                                -1.125, 12.345, 1.1, 3.3, 5.5, 7.7, 1234.567, 16777217, -3.4e38, 3.4e38, 1e-40};
+  uint64_t seed = 42;
+  auto next = [&seed] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(seed >> 32);
+  };
+  for (int i = 0; i < 1500; ++i) {
+    const uint32_t u = next();
+    float f;
+    std::memcpy(&f, &u, sizeof f);
+    if (std::isfinite(f)) values.push_back(f);
+    values.push_back(static_cast<double>(static_cast<int32_t>(next())) / 65536.0);
+    values.push_back((next() % 40000) * 0.5 - 10000.0);  // every half, both signs
+  }
+  host::Host host;
+  int differ = 0;
+  for (const Readout& r : readouts) {
+    host::Instance& g = host.place(host.load(test::module_file(r.gauge)));
+    for (double v : values) {
+      double shown = static_cast<float>(v);
+      if (r.per_2_2) shown = static_cast<float>(shown / 2.2);
+      char want[400];
+      std::snprintf(want, sizeof want, r.format, shown);
+      host.variables().set(r.source, v);
+      g.update();
+      g.draw();
+      if (g.elements().at(r.element).text != want && ++differ <= 5)
+        ADD_FAILURE() << r.gauge << " at " << v << ": " << g.elements()[r.element].text << " not " << want;
+    }
+  }
+  EXPECT_EQ(differ, 0);
 }
 
 }  // namespace

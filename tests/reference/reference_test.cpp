@@ -277,6 +277,22 @@ TEST_P(Reference, EachClickSendsWhatItsPartSays) {
   }
 }
 
+// The quadrant's trim scale: nine white tick marks at these rows, columns 64 to 67, where
+// the trim pointer's tip points for each quarter of the trim range.
+TEST(ReferenceArt, TheTrimScaleMarksLieOnTheirRows) {
+  host::Host host;
+  const host::Bitmap& face = host.load(test::module_file("vk4_throttle")).bitmap(0x100);
+  auto bright = [&](int x, int y) {
+    const uint32_t c = face.at(x, y);
+    return ((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) / 3 > 200;
+  };
+  for (int row : {38, 58, 80, 100, 120, 143, 165, 186, 205}) {
+    for (int x = 64; x <= 67; ++x) EXPECT_TRUE(bright(x, row)) << "the mark at row " << row << ", column " << x;
+    EXPECT_FALSE(bright(65, row - 1)) << "one row above the mark at " << row;
+    EXPECT_FALSE(bright(65, row + 1)) << "one row below the mark at " << row;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Panel, Reference, ::testing::ValuesIn(all_gauges()),
                          [](const ::testing::TestParamInfo<const ref::Gauge*>& info) { return info.param->name; });
 
