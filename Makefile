@@ -1,7 +1,7 @@
 # The two commands of the project: `make` builds everything, `make test` runs every test.
 # Both first install any missing Debian packages (scripts/setup-deps).
 
-.PHONY: all test bench deps native win32 preview asan fuzz-build fuzz traces clean
+.PHONY: all test bench deps native win32 preview asan fuzz-build fuzz traces mutate clean
 
 all: native win32 preview
 
@@ -50,6 +50,11 @@ bench: all
 # same bytes before and after a change that keeps behaviour (scripts/traces).
 traces: native
 	@scripts/traces build/traces
+
+# Mutation testing of gauges/ and framework/ (scripts/mutate): the files changed against
+# main, or all of them with ALL=1; SEED=N and JOBS=N as wanted.
+mutate: native
+	@scripts/mutate $(if $(ALL),--all) $(if $(SEED),--seed $(SEED)) $(if $(JOBS),--jobs $(JOBS))
 
 clean:
 	rm -rf build dist

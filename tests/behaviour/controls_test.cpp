@@ -41,7 +41,12 @@ constexpr size_t port_hp = 1, starboard_hp = 2, trim = 3, flap = 4, port_rpm = 5
 
 TEST_F(Controls, HpCockLeversShowShutOpenAndLockOut) {
   host::Instance& q = gauge("vk4_throttle");
-  const std::pair<double, int> cases[] = {{0, 0}, {-0.0, 0}, {0.25, 1}, {0.999, 1}, {1e-300, 1}, {1, 2}};
+  // The R.P.M. levers, evaluated last, leave lever_frame at 4 after every draw, and each
+  // case follows another that showed a different frame: every step must set its own.
+  host.variables().set(0x80, 12800);
+  host.variables().set(0xA3, 12800);
+  const std::pair<double, int> cases[] = {{0, 0}, {1, 2}, {0, 0}, {0.25, 1}, {-0.0, 0}, {0.999, 1},
+                                          {1, 2}, {1e-300, 1}, {1, 2}, {-0.0, 0}};
   for (auto [v, frame] : cases) {
     host.variables().set(0x230, v);
     host.variables().set(0x23A, v);
@@ -72,7 +77,9 @@ TEST_F(Controls, RpmLeversStepEvery3200AndTruncateSoundly) {
   const std::pair<double, double> cases[] = {
       {0, 0},     {3199, 0}, {3200, 1},   {6399, 1},    {12800, 4}, {16383, 5},
       {19200, 6}, {-1, 0},   {-3199, 0},  {-3200, -1},  {nan, 0},   {1e300, 2147483647.0},
-      {-1e300, -2147483648.0}, {std::numeric_limits<double>::infinity(), 2147483647.0}};
+      {-1e300, -2147483648.0}, {std::numeric_limits<double>::infinity(), 2147483647.0},
+      // the last quotients inside the 32-bit range truncate like any other
+      {2147483646.5 * 3200, 2147483646.0}, {-2147483647.5 * 3200, -2147483647.0}};
   for (auto [position, value] : cases) {
     host.variables().set(0x80, position);
     host.variables().set(0xA3, position);
@@ -178,6 +185,12 @@ TEST_F(Controls, TheLampShowsTheSelectedEnginesStarter) {
   EXPECT_EQ(cycle(start)[1].frame, 1) << "LEFT, engine 1 starting: lit";
   host.click(sel, {40, 20});
   EXPECT_EQ(cycle(start)[1].frame, 0) << "RIGHT: engine 2's starter, without a click on START";
+  host.variables().set(0x233, 0);
+  host.variables().set(0x23D, 1);
+  EXPECT_EQ(cycle(start)[1].value, 1) << "RIGHT, engine 2 starting: lit";
+  host.click(sel, {40, 20});
+  EXPECT_EQ(cycle(start)[1].value, 0) << "LEFT again: engine 1's starter";
+  host.click(sel, {40, 20});
   // A selection written by another party: nothing sent, the lamp the icon's own source.
   int32_t& s = *static_cast<int32_t*>(host.named("engselect")->storage);
   s = 2;
@@ -216,8 +229,15 @@ TEST_F(Controls, StartBeforeTheSelectorIsThereDoesNothingAndBindsOnceItIs) {
   start.install();
   start.initialise();
   host.variables().set(0x233, 1);
-  EXPECT_EQ(cycle(start)[1].frame, 0) << "unbound: the lamp stays dark";
+  EXPECT_EQ(cycle(start)[1].value, 0.0) << "unbound: the lamp routine returns 0, the lamp stays dark";
+  struct Results : host::Observer {
+    std::vector<int32_t> seen;
+    void handler(const host::Instance&, size_t, PIXPOINT, uint32_t, int32_t r) override { seen.push_back(r); }
+  } results;
+  host.set_observer(&results);
   EXPECT_TRUE(events_of_click(start, {25, 60}).empty()) << "unbound: nothing is sent";
+  host.set_observer(nullptr);
+  EXPECT_EQ(results.seen, std::vector<int32_t>{0}) << "and the handler returns 0";
   host::Instance& sel = place("vk4_engselect");
   sel.install();
   sel.initialise();
@@ -324,6 +344,48 @@ TEST_F(PropLights, TheLogicSendsAtMostOneEventPerEngineInOrder) {
   EXPECT_EQ(g.elements()[2].frame, 0);
 }
 
+TEST_F(PropLights, EachEngineHasItsOwnVariablesAndTheSameExactBoundaries) {
+  struct Engine {
+    uint32_t rpm, lever, propeller, advanced, idle;
+    size_t lights;  // the 20/18 icon
+  };
+  const Engine engines[] = {{0x2BC, 0x80, 0x22F, 0x10183, 0x101D5, 2}, {0x2C4, 0xA3, 0x239, 0x10184, 0x101DA, 4}};
+  struct Case {
+    double rpm, lever, propeller, flag;
+    int sends;  // 0 nothing, 1 the advanced-lever event, 2 the idle-lever event
+    int lit;    // the 20/18 lights
+  };
+  const Case cases[] = {
+      {150, 1001, 0.5, 1, 1, 0},   {150, 1001, 0, 1, 0, 0},     {150, 1001, 1e-9, 0, 1, 0},
+      {150, 1000, 0.5, 1, 0, 0},   {150, 999, 0.5, 1, 2, 1},    {150, 999, 1, 1, 0, 1},
+      {150, 999, 0.999, 1, 2, 1},  {100, 999, 0.5, 1, 0, 0},    {100.5, 999, 0.5, 1, 2, 1},
+      {150, 999, 0.5, 0.999, 0, 0}, {150, 999.999, 0.5, 1, 2, 1}, {150, 1000.001, 0.5, 1, 1, 0},
+  };
+  for (const Engine& e : engines) {
+    const Engine& other = &e == &engines[0] ? engines[1] : engines[0];
+    for (const Case& c : cases) {
+      // The other engine at rest on exactly 1000: it sends nothing and shows nothing.
+      host.variables().set(other.rpm, 0);
+      host.variables().set(other.lever, 1000);
+      host.variables().set(other.propeller, 0.5);
+      host.variables().set(0x3C, c.flag);
+      host.variables().set(e.rpm, c.rpm);
+      host.variables().set(e.lever, c.lever);
+      host.variables().set(e.propeller, c.propeller);
+      g.update();
+      g.draw();  // the latch as this RPM sets it
+      const std::vector<host::KeyEvent> want =
+          c.sends == 1 ? std::vector<host::KeyEvent>{{e.advanced, 0}}
+                       : c.sends == 2 ? std::vector<host::KeyEvent>{{e.idle, 0}} : std::vector<host::KeyEvent>{};
+      EXPECT_EQ(update(), want) << "engine 0x" << std::hex << e.rpm << std::dec << " rpm " << c.rpm << " lever "
+                                << c.lever << " propeller " << c.propeller << " flag " << c.flag;
+      g.draw();
+      EXPECT_EQ(g.elements()[e.lights].value, c.lit) << "lever " << c.lever << " rpm " << c.rpm;
+      EXPECT_EQ(g.elements()[other.lights].value, 0);
+    }
+  }
+}
+
 // ---- crossfeed, flaps, gear ----
 
 TEST_F(Controls, TheCrossfeedKnobReadsAnIntegerState) {
@@ -332,7 +394,7 @@ TEST_F(Controls, TheCrossfeedKnobReadsAnIntegerState) {
   const std::pair<int32_t, int> cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 0}, {-1, 0}, {INT32_MAX, 0}};
   for (auto [state, frame] : cases) {
     host.variables().set_int(0x134, state);
-    EXPECT_EQ(cycle(x)[1].frame, frame) << state;
+    EXPECT_EQ(cycle(x)[1].value, frame) << state << ": a state without a picture shows OFF";
   }
   const std::pair<PIXPOINT, uint32_t> clicks[] = {{{10, 30}, 0x10161}, {{50, 20}, 0x1015F}, {{80, 20}, 0x10160},
                                                   {{105, 10}, 0x10160}};

@@ -32,9 +32,13 @@ struct Calls : host::Observer {
   const host::Instance* watched = nullptr;
   int32_t stage = -1;
   std::vector<Call> calls;
+  std::vector<int32_t> handler_results;
 
   void service(const host::Instance& i, int32_t code, uint32_t) override {
     if (&i == watched) stage = code;
+  }
+  void handler(const host::Instance& i, size_t, PIXPOINT, uint32_t, int32_t result) override {
+    if (&i == watched) handler_results.push_back(result);
   }
   void lookup(const host::Instance* from, const MODULE_VAR& v) override {
     if (from == watched) calls.push_back({stage, "lookup " + std::to_string(v.id)});
@@ -75,9 +79,22 @@ TEST(ReferenceTable, NamesEachOfTheFortySevenGaugesOnce) {
   EXPECT_EQ(names.size(), 47u);
 }
 
-TEST_P(Reference, HeaderBitmapsAndElementChain) {
+TEST_P(Reference, DescriptorImportTableHeaderBitmapsAndElementChain) {
   host::Module& m = host.load(test::module_file(g.name));
   EXPECT_EQ(m.name(), g.name);
+  // The descriptor's eight words and the import table's two entries.
+  const GAUGESLINKAGE* l = m.linkage();
+  EXPECT_EQ(l->module_id, 0x13u);
+  EXPECT_NE(l->module_init, nullptr);
+  EXPECT_NE(l->module_deinit, nullptr);
+  EXPECT_EQ(l->host_word_4, 0u);
+  EXPECT_EQ(l->host_word_5, 0u);
+  EXPECT_EQ(l->module_version, 0x800u);
+  EXPECT_EQ(l->gauge_header_table[1], nullptr);
+  const GAUGESIMPORT* t = m.import_table();
+  EXPECT_EQ(t->panels.id, 0x0Fu);
+  EXPECT_EQ(t->end.id, 0u);
+  EXPECT_EQ(t->end.pointer, nullptr);
   const GAUGEHDR* h = m.header();
   EXPECT_EQ(h->header_version, 800u);
   EXPECT_EQ(h->size_x_mm, 100u);
@@ -275,6 +292,29 @@ TEST_P(Reference, EachClickSendsWhatItsPartSays) {
       host.update();
     }
   }
+  EXPECT_EQ(calls.handler_results.empty(), g.areas.empty());
+  for (int32_t result : calls.handler_results) EXPECT_EQ(result, 0) << "every handler returns 0";
+}
+
+// The sound library, through two real modules: loaded at pre-initialise, released once
+// per load at pre-kill, never more often than it was loaded. Without the library on the
+// search path nothing is loaded and everything else works the same.
+TEST(ReferenceSound, EachModuleHoldsTheLibraryFromPreInitialiseToPreKill) {
+  const bool expected = test::sound_library_expected();
+  host::Host host;
+  host::Instance& battery = host.place(host.load(test::module_file("vk4_battery")));
+  host::Instance& rpm = host.place(host.load(test::module_file("vk4_rpm1")));
+  EXPECT_FALSE(host::sound_library_loaded()) << "loading runs no gauge code";
+  battery.install();
+  battery.initialise();
+  EXPECT_EQ(host::sound_library_loaded(), expected);
+  rpm.install();
+  rpm.initialise();
+  battery.kill();
+  battery.kill();
+  EXPECT_EQ(host::sound_library_loaded(), expected) << "the battery's second pre-kill leaves the RPM gauge's load";
+  rpm.kill();
+  EXPECT_FALSE(host::sound_library_loaded()) << "both released";
 }
 
 // The quadrant's trim scale: nine white tick marks at these rows, columns 64 to 67, where
