@@ -317,6 +317,66 @@ TEST(ReferenceSound, EachModuleHoldsTheLibraryFromPreInitialiseToPreKill) {
   EXPECT_FALSE(host::sound_library_loaded()) << "both released";
 }
 
+// "engselect": published by the selector at pre-install as 32-bit integer storage (type
+// 19), bound by START at pre-initialise, withdrawn by the selector at pre-kill, each at
+// its own stage and nowhere else; START answers a click as soon as it is bound, before
+// any pre-update.
+TEST(ReferenceNamed, TheSelectionIsPublishedBoundAndWithdrawnAtItsStages) {
+  Calls selector_calls, start_calls;
+  struct Both : host::Observer {
+    Calls* a;
+    Calls* b;
+    void service(const host::Instance& i, int32_t c, uint32_t x) override { a->service(i, c, x), b->service(i, c, x); }
+    void named(const host::Instance* f, const char* op, const std::string& n, int32_t r) override {
+      a->named(f, op, n, r), b->named(f, op, n, r);
+    }
+  } both;
+  both.a = &selector_calls;
+  both.b = &start_calls;
+  host::Host host;
+  host::Instance& sel = host.place(host.load(test::module_file("vk4_engselect")));
+  host::Instance& start = host.place(host.load(test::module_file("vk4_engstart")));
+  selector_calls.watched = &sel;
+  start_calls.watched = &start;
+  host.set_observer(&both);
+  host.install_all();
+  ASSERT_NE(host.named("engselect"), nullptr);
+  EXPECT_EQ(host.named("engselect")->type, 19);
+  host.clear_events();
+  host.click(start, {25, 60});
+  EXPECT_EQ(host.events(), (std::vector<host::KeyEvent>{{0x102FC, 0}})) << "bound at pre-initialise";
+  host.update();
+  host.draw();
+  sel.kill();
+  start.kill();
+  host.set_observer(nullptr);
+  auto seen = [](const Calls& c) {
+    std::string out;
+    for (const auto& call : c.calls) out += std::to_string(call.stage) + " " + call.what + "; ";
+    return out;
+  };
+  EXPECT_EQ(seen(selector_calls), "2 register_var_by_name engselect; 12 unregister_var_by_name engselect; ");
+  EXPECT_EQ(seen(start_calls), "4 initialize_var_by_name engselect; ");
+}
+
+// The needles whose bar leaves the hub free: black over their first pixels, the bar from
+// there on, along the middle row.
+TEST(ReferenceArt, TheTurbineAndFuelFlowNeedlesLeaveTheHubFree) {
+  host::Host host;
+  struct Needle {
+    const char* gauge;
+    int bar_from, width;
+  };
+  for (const Needle& n : {Needle{"vk4_tgt1", 25, 70}, Needle{"vk4_fuelflow1", 23, 90}}) {
+    const host::Bitmap& b = host.load(test::module_file(n.gauge)).bitmap(0x1100);
+    ASSERT_EQ(b.w, n.width);
+    for (int x = 0; x < n.bar_from; ++x)
+      for (int y = 0; y < b.h; ++y) EXPECT_EQ(b.at(x, y), 0u) << n.gauge << " at " << x << ", " << y;
+    EXPECT_NE(b.at(n.bar_from, 3), 0u) << n.gauge << ": the bar starts at " << n.bar_from;
+    EXPECT_NE(b.at(n.width - 3, 3), 0u) << n.gauge << ": and runs to the tip";
+  }
+}
+
 // The quadrant's trim scale: nine white tick marks at these rows, columns 64 to 67, where
 // the trim pointer's tip points for each quarter of the trim range.
 TEST(ReferenceArt, TheTrimScaleMarksLieOnTheirRows) {
