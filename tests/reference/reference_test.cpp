@@ -377,6 +377,28 @@ TEST(ReferenceArt, TheTurbineAndFuelFlowNeedlesLeaveTheHubFree) {
   }
 }
 
+// The quadrant's flap lever: its five frames show the head at UP, 11, 16, 26 and DN, from
+// the top down.
+TEST(ReferenceArt, TheFlapLeverHeadMovesDownFrameByFrame) {
+  host::Host host;
+  host::Module& m = host.load(test::module_file("vk4_throttle"));
+  int previous = -1;
+  for (int32_t frame = 0x1600; frame <= 0x1604; ++frame) {
+    const host::Bitmap& b = m.bitmap(frame);
+    // The head is the widest part of the picture: the middle of the rows where it is widest.
+    int widest = 0, first = 0, last = 0;
+    for (int y = 0; y < b.h; ++y) {
+      int n = 0;
+      for (int x = 0; x < b.w; ++x) n += b.at(x, y) != 0;
+      if (n > widest) widest = n, first = last = y;
+      else if (n == widest) last = y;
+    }
+    const int centre = (first + last) / 2;
+    EXPECT_GT(centre, previous) << "frame 0x" << std::hex << frame;
+    previous = centre;
+  }
+}
+
 // The quadrant's trim scale: nine white tick marks at these rows, columns 64 to 67, where
 // the trim pointer's tip points for each quarter of the trim range.
 TEST(ReferenceArt, TheTrimScaleMarksLieOnTheirRows) {
@@ -391,6 +413,22 @@ TEST(ReferenceArt, TheTrimScaleMarksLieOnTheirRows) {
     EXPECT_FALSE(bright(65, row - 1)) << "one row above the mark at " << row;
     EXPECT_FALSE(bright(65, row + 1)) << "one row below the mark at " << row;
   }
+  // The labels "1", "3/4", "1/2", "1/4", "0", "1/4", "1/2", "3/4", "1" right of the marks:
+  // the same label at the same distance above and below "0", five different ones down to it.
+  auto label = [&](int row) {
+    std::vector<uint32_t> px;
+    for (int y = row - 5; y <= row + 5; ++y)
+      for (int x = 69; x < 90; ++x) px.push_back(face.at(x, y));
+    return px;
+  };
+  for (auto [above, below] : {std::pair{38, 205}, {58, 186}, {80, 165}, {100, 143}})
+    EXPECT_EQ(label(above), label(below)) << "rows " << above << " and " << below;
+  const int down[] = {38, 58, 80, 100, 120};
+  for (int a : down)
+    for (int b : down)
+      if (a < b) {
+        EXPECT_NE(label(a), label(b)) << "rows " << a << " and " << b;
+      }
 }
 
 INSTANTIATE_TEST_SUITE_P(Panel, Reference, ::testing::ValuesIn(all_gauges()),
