@@ -1,5 +1,5 @@
-// Reference data: what each of the 47 gauges is, as a host sees it, typed from the
-// panel's specification and independent of gauges/. Every number here is a literal: a
+// Reference data: what each of the 47 gauges is, as a host sees it, typed by hand from
+// the gauges' documented definitions, independent of gauges/. Every number is a literal: a
 // wrong number in a gauge's table then disagrees with this one instead of agreeing with
 // itself. reference_test.cpp checks every module against its entry, through the host.
 #pragma once

@@ -256,7 +256,7 @@ TEST_P(Reference, RefreshesItsModuleVariablesAtPreUpdateOnly) {
   EXPECT_TRUE(calls.lookups_at(12).empty());
 }
 
-TEST_P(Reference, EachClickSendsWhatItsPartSays) {
+TEST_P(Reference, EachClickSendsWhatItsEntrySays) {
   host::Instance& i = place();
   host.install_all();
   host.update();
