@@ -28,7 +28,7 @@ const url = await new Promise((resolve, reject) => {
 });
 
 // --disable-dev-shm-usage: shared memory goes to /tmp, since a container's /dev/shm is
-// often 64 MB, too small for Chromium's compositor.
+// often small (64 MB in many).
 const browser = await chromium.launch({
   executablePath: '/usr/bin/chromium',
   args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
