@@ -144,7 +144,7 @@ TEST_P(Knob, TheLeftHalfStepsDownTheRightHalfUp) {
 
 TEST_P(Knob, HoldingRepeatsOnThreeKnobsAndNotOnTheFourth) {
   host::Instance& g = gauge(m.name);
-  const bool repeats = m.name != "vk4_course1_knob";
+  const bool repeats = m.areas[0].flags == ref::kRepeat;
   host.clear_events();
   host.press(g, {14, 26});
   host.advance(0.4 + 9 * 0.1);  // 10 repeats

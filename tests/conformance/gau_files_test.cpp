@@ -25,8 +25,7 @@ constexpr uint32_t rt_bitmap = 2, rt_version = 16, us_english = 0x0409;
 // The 47 gauges, as the reference data names them.
 std::set<std::string> expected_modules() {
   std::set<std::string> s;
-  for (const auto* group : {&ref::engine, &ref::controls, &ref::electrical, &ref::autopilot, &ref::navigation})
-    for (const ref::Gauge& g : *group) s.emplace(g.name);
+  for (const ref::Gauge* g : ref::all()) s.emplace(g->name);
   return s;
 }
 

@@ -97,4 +97,12 @@ extern const std::vector<Gauge> electrical;
 extern const std::vector<Gauge> autopilot;
 extern const std::vector<Gauge> navigation;
 
+// All 47, group by group.
+inline std::vector<const Gauge*> all() {
+  std::vector<const Gauge*> out;
+  for (const auto* group : {&engine, &controls, &electrical, &autopilot, &navigation})
+    for (const Gauge& g : *group) out.push_back(&g);
+  return out;
+}
+
 }  // namespace ref

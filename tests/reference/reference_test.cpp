@@ -16,18 +16,12 @@
 
 namespace {
 
-std::vector<const ref::Gauge*> all_gauges() {
-  std::vector<const ref::Gauge*> out;
-  for (const auto* group : {&ref::engine, &ref::controls, &ref::electrical, &ref::autopilot, &ref::navigation})
-    for (const ref::Gauge& g : *group) out.push_back(&g);
-  return out;
-}
-
 // Records the host operations a module calls, and the service call they came in.
 struct Calls : host::Observer {
   struct Call {
     int32_t stage;
     std::string what;
+    uint32_t looked_up = 0;  // the variable of a lookup_var
   };
   const host::Instance* watched = nullptr;
   int32_t stage = -1;
@@ -41,7 +35,7 @@ struct Calls : host::Observer {
     if (&i == watched) handler_results.push_back(result);
   }
   void lookup(const host::Instance* from, const MODULE_VAR& v) override {
-    if (from == watched) calls.push_back({stage, "lookup " + std::to_string(v.id)});
+    if (from == watched) calls.push_back({stage, "lookup " + std::to_string(v.id), v.id});
   }
   void key_event(const host::Instance* from, const host::KeyEvent& e) override {
     if (from == watched) calls.push_back({stage, "event " + std::to_string(e.id)});
@@ -52,7 +46,7 @@ struct Calls : host::Observer {
   std::vector<uint32_t> lookups_at(int32_t code) const {
     std::vector<uint32_t> ids;
     for (const Call& c : calls)
-      if (c.stage == code && c.what.rfind("lookup ", 0) == 0) ids.push_back(std::stoul(c.what.substr(7)));
+      if (c.stage == code && c.looked_up != 0) ids.push_back(c.looked_up);
     return ids;
   }
 };
@@ -75,7 +69,7 @@ class Reference : public ::testing::TestWithParam<const ref::Gauge*> {
 
 TEST(ReferenceTable, NamesEachOfTheFortySevenGaugesOnce) {
   std::set<std::string> names;
-  for (const ref::Gauge* g : all_gauges()) EXPECT_TRUE(names.insert(g->name).second) << g->name;
+  for (const ref::Gauge* g : ref::all()) EXPECT_TRUE(names.insert(g->name).second) << g->name;
   EXPECT_EQ(names.size(), 47u);
 }
 
@@ -431,7 +425,7 @@ TEST(ReferenceArt, TheTrimScaleMarksLieOnTheirRows) {
       }
 }
 
-INSTANTIATE_TEST_SUITE_P(Panel, Reference, ::testing::ValuesIn(all_gauges()),
+INSTANTIATE_TEST_SUITE_P(Panel, Reference, ::testing::ValuesIn(ref::all()),
                          [](const ::testing::TestParamInfo<const ref::Gauge*>& info) { return info.param->name; });
 
 }  // namespace
