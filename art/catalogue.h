@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/gauge.h"
+#include "framework/types.h"
 
 namespace art {
 

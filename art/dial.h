@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "art/paint.h"
-#include "framework/gauge.h"
-#include "host/core/rules.h"
+#include "framework/types.h"
+#include "framework/drawing_rules.h"
 
 namespace art {
 
@@ -19,12 +19,12 @@ class Scale {
  public:
   template <size_t N>
   Scale(PIXPOINT pivot, const std::array<vk4::CalibrationPoint, N>& rows) : cx_(pivot.x), cy_(pivot.y) {
-    for (const auto& r : rows) stops_.push_back({host::direction(pivot.x, pivot.y, r.x, r.y), r.value});
+    for (const auto& r : rows) stops_.push_back({vk4::rules::direction(pivot.x, pivot.y, r.x, r.y), r.value});
   }
   double cx() const { return cx_; }
   double cy() const { return cy_; }
   // Degrees clockwise from 12 o'clock where the needle points for a value.
-  double degrees(double value) const { return host::needle_direction(stops_, value); }
+  double degrees(double value) const { return vk4::rules::needle_direction(stops_, value); }
   // The point at a radius from the pivot in the direction of a value.
   double x(double value, double r) const;
   double y(double value, double r) const;
@@ -39,7 +39,7 @@ class Scale {
 
  private:
   double cx_, cy_;
-  std::vector<host::NeedleStop> stops_;
+  std::vector<vk4::rules::NeedleStop> stops_;
 };
 
 // The panel's round instrument: dark grey face, bezel dark grey above and light grey

@@ -61,15 +61,52 @@ function(vk4_add_gauge NAME)
   set_property(GLOBAL APPEND PROPERTY VK4_ART_NAMES ${G_ART})
 endfunction()
 
-# vk4_add_gauge_family(SOURCE file MEMBERS name...): one module per member, all from
-# the one source, which finds its row of the family table by VK4_GAUGE_NAME.
-function(vk4_add_gauge_family)
-  cmake_parse_arguments(F "" "SOURCE" "MEMBERS" ${ARGN})
-  if(NOT F_SOURCE OR NOT F_MEMBERS)
-    message(FATAL_ERROR "vk4_add_gauge_family: SOURCE and MEMBERS are required")
+# The gauges' own modules: each name is written once, in the gauge's source. The build
+# reads it from there, so a new row of a family table is a new module.
+#
+# vk4_add_gauges(SOURCE file [TABLE header])
+#   without TABLE: one module, named by the source's VK4_GAUGE("vk4_...") line;
+#   with TABLE: one module per row of the family table in the header, each row naming
+#   its module as .name = "vk4_...", all built from the one source, which finds its row
+#   by VK4_GAUGE_NAME. The source is told how many rows the build found
+#   (VK4_FAMILY_SIZE), and stops the build if the table holds another number.
+function(vk4_add_gauges)
+  cmake_parse_arguments(F "" "SOURCE;TABLE" "" ${ARGN})
+  if(NOT F_SOURCE)
+    message(FATAL_ERROR "vk4_add_gauges: SOURCE is required")
   endif()
-  foreach(member IN LISTS F_MEMBERS)
-    vk4_add_gauge(${member} SOURCE ${F_SOURCE})
+  if(F_TABLE)
+    set(from "${CMAKE_CURRENT_SOURCE_DIR}/${F_TABLE}")
+    set(pattern "\\.name = \"(vk4_[a-z0-9_]+)\"")
+  else()
+    set(from "${CMAKE_CURRENT_SOURCE_DIR}/${F_SOURCE}")
+    set(pattern "^VK4_GAUGE\\(\"(vk4_[a-z0-9_]+)\"")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${from}")
+  file(STRINGS "${from}" lines REGEX "${pattern}")
+  set(names "")
+  foreach(line IN LISTS lines)
+    string(REGEX MATCH "${pattern}" found "${line}")
+    list(APPEND names "${CMAKE_MATCH_1}")
+  endforeach()
+  list(LENGTH names count)
+  if(count EQUAL 0)
+    message(FATAL_ERROR "vk4_add_gauges: ${from} names no module (expected ${pattern})")
+  endif()
+  set(unique ${names})
+  list(REMOVE_DUPLICATES unique)
+  list(LENGTH unique unique_count)
+  if(NOT unique_count EQUAL count)
+    message(FATAL_ERROR "vk4_add_gauges: ${from} names a module twice: ${names}")
+  endif()
+  if(NOT F_TABLE AND count GREATER 1)
+    message(FATAL_ERROR "vk4_add_gauges: ${from} names ${count} modules; a family needs TABLE")
+  endif()
+  foreach(name IN LISTS names)
+    vk4_add_gauge(${name} SOURCE ${F_SOURCE})
+    if(F_TABLE)
+      target_compile_definitions(${name} PRIVATE VK4_FAMILY_SIZE=${count})
+    endif()
   endforeach()
 endfunction()
 

@@ -11,8 +11,9 @@
 #include <span>
 #include <string_view>
 
-#include "framework/format.h"
 #include "framework/host_interface.h"
+#include "framework/panel_rules.h"
+#include "framework/types.h"
 
 extern "C" {
 extern GAUGESIMPORT ImportTable;
@@ -23,8 +24,8 @@ namespace vk4 {
 
 // ---- host operations: the function table is read from the import table at every call --
 
-inline int32_t trigger_key_event(uint32_t event_id, uint32_t value) {
-  return ImportTable.panels.pointer->trigger_key_event(event_id, value);
+inline int32_t trigger_key_event(Event event, uint32_t value) {
+  return ImportTable.panels.pointer->trigger_key_event(event.id, value);
 }
 inline int32_t register_var_by_name(void* storage, int32_t type, const char* name) {
   return ImportTable.panels.pointer->register_var_by_name(storage, type, name);
@@ -49,14 +50,21 @@ constexpr double strict_clamp(double value, double lower, double upper) {
 // The click handler of an area that sends one key event with a fixed value: it ignores
 // the click point and the mouse flags, ignores the host's result, and returns 0.
 // Internal linkage, like every routine of a gauge.
-template <uint32_t Event, uint32_t Value = 0>
+template <Event E, uint32_t Value = 0>
 static int32_t HOSTCALL send_event(PIXPOINT*, uint32_t) {
-  trigger_key_event(Event, Value);
+  trigger_key_event(E, Value);
   return 0;
 }
 
 // A value routine that passes its icon's source value on unchanged.
 [[maybe_unused]] static double HOSTCALL source_value(ELEMENT_ICON* icon) { return icon->source.value.d; }
+
+// A module variable of the simulator variable V, looked up by the host at pre-update.
+consteval MODULE_VAR module_var(Var v) {
+  MODULE_VAR m{};
+  m.id = v.id;
+  return m;
+}
 
 // ---- the module ------------------------------------------------------------------------
 
@@ -115,11 +123,6 @@ void HOSTCALL gauge_service(GAUGEHDR*, int32_t service_code, uint32_t) {
   }
 }
 
-struct Size {
-  int32_t w;
-  int32_t h;
-};
-
 // ---- elements ------------------------------------------------------------------------------
 
 // An element with its own failure list and its next list, so that a gauge declares each
@@ -152,13 +155,6 @@ consteval bool given(F f) {
 #endif
 }
 
-consteval bool is_background_bitmap(int32_t id) {
-  return id == 0x100 || (id % 0x100 == 0 && id >= 0x1100 && id <= 0x2000);
-}
-consteval bool is_element_bitmap(int32_t id) {
-  return id % 0x100 == 0 && id >= 0x1100 && id <= 0x2000;
-}
-
 template <class E, class C>
 consteval ELEMENT_HEADER element_header(Element<E>& self, ELEMENT_KIND kind, int32_t bitmap,
                                         PIXPOINT position, PIXPOINT pivot, Element<C>* child) {
@@ -184,7 +180,7 @@ consteval void link(Element<E>& made, Element<C>* child) {
 // The root of every gauge: its background at (0, 0).
 template <class C>
 consteval StaticImage static_image(StaticImage& self, int32_t bitmap, Element<C>* child) {
-  if (!is_background_bitmap(bitmap)) throw "a background is bitmap 0x100 or of the element range";
+  if (!rules::is_background_bitmap(bitmap)) throw "a background is bitmap 0x100 or of the element range";
   StaticImage made{};
   made.element.header =
       element_header(self, ELEMENT_KIND_STATIC_IMAGE, bitmap, {0, 0}, {0, 0}, child);
@@ -199,18 +195,18 @@ struct IconFields {
   int32_t bitmap;  // frame 0; frame k is bitmap + k
   int32_t frames;
   PIXPOINT position;
-  uint32_t source = 0;  // simulator variable, 0 for none
+  Var source{};  // none unless given
   double(HOSTCALL* routine)(ELEMENT_ICON*) = nullptr;
 };
 
 template <class C>
 consteval Icon icon(Icon& self, IconFields f, Element<C>* child) {
-  if (!is_element_bitmap(f.bitmap)) throw "an icon's bitmap is a multiple of 0x100 from 0x1100 to 0x2000";
-  if (f.frames < 2 || f.frames > 6) throw "an icon has 2 to 6 frames";
+  if (!rules::is_element_bitmap(f.bitmap)) throw "an icon's bitmap is a multiple of 0x100 from 0x1100 to 0x2000";
+  if (!rules::is_frame_count(f.frames)) throw "an icon has 2 to 6 frames";
   if (!given(f.routine)) throw "an icon needs a value routine";
   Icon made{};
   made.element.header = element_header(self, ELEMENT_KIND_ICON, f.bitmap, f.position, {0, 0}, child);
-  made.element.source.id = f.source;
+  made.element.source.id = f.source.id;
   made.element.icon_mode = ICON_MODE;
   made.element.frame_count = f.frames;
   made.element.value_routine = f.routine;
@@ -219,18 +215,10 @@ consteval Icon icon(Icon& self, IconFields f, Element<C>* child) {
 }
 consteval Icon icon(Icon& self, IconFields f) { return icon<ELEMENT_ICON>(self, f, nullptr); }
 
-// A calibration row as a gauge and its artwork share it: a pixel of the background in
-// the direction the needle points for the value.
-struct CalibrationPoint {
-  int32_t x;
-  int32_t y;
-  double value;
-};
-
 // The needle's table of rows, degrees 0: the host fills them in.
 template <size_t N>
 consteval std::array<NONLINEARITY, N> calibration(const std::array<CalibrationPoint, N>& points) {
-  if (N < 2 || N > 5) throw "a calibration table has 2 to 5 rows";
+  if (!rules::is_row_count(static_cast<int32_t>(N))) throw "a calibration table has 2 to 5 rows";
   std::array<NONLINEARITY, N> rows{};
   for (size_t i = 0; i < N; ++i) rows[i] = {points[i].x, points[i].y, points[i].value, 0.0};
   return rows;
@@ -240,21 +228,21 @@ struct NeedleFields {
   int32_t bitmap;
   PIXPOINT pivot_at;  // the pivot on the background
   PIXPOINT pivot;     // the pixel of the bitmap that sits on the pivot
-  uint32_t source;
+  Var source;
   double(HOSTCALL* routine)(ELEMENT_NEEDLE*) = nullptr;
   int32_t row_count = 0;  // the rows of the table in use; 0: all of them
 };
 
 template <size_t N, class C>
 consteval Needle needle(Needle& self, NeedleFields f, std::array<NONLINEARITY, N>& rows, Element<C>* child) {
-  if (!is_element_bitmap(f.bitmap)) throw "a needle's bitmap is a multiple of 0x100 from 0x1100 to 0x2000";
+  if (!rules::is_element_bitmap(f.bitmap)) throw "a needle's bitmap is a multiple of 0x100 from 0x1100 to 0x2000";
   if (!given(f.routine)) throw "a needle needs a value routine";
   Needle made{};
   made.element.header = element_header(self, ELEMENT_KIND_NEEDLE, f.bitmap, f.pivot_at, f.pivot, child);
-  made.element.source.id = f.source;
+  made.element.source.id = f.source.id;
   if (f.row_count < 0 || f.row_count > static_cast<int32_t>(N)) throw "a needle uses at most the rows of its table";
   const int32_t used = f.row_count == 0 ? static_cast<int32_t>(N) : f.row_count;
-  if (used < 2) throw "a needle has 2 to 5 calibration rows";
+  if (!rules::is_row_count(used)) throw "a needle has 2 to 5 calibration rows";
   made.element.calibration = rows.data();
   made.element.row_count = used;
   made.element.value_routine = f.routine;
@@ -266,37 +254,31 @@ consteval Needle needle(Needle& self, NeedleFields f, std::array<NONLINEARITY, N
   return needle<N, ELEMENT_NEEDLE>(self, f, rows, nullptr);
 }
 
-// A string routine's one write: formatted, bounded by the host's buffer, terminated.
-inline void write_text(ELEMENT_STRING* e, const Format& format, double value) {
-  format_fixed(e->text, TEXT_BUFFER_SIZE, format, value);
-}
-
 struct StringFields {
   PIXPOINT position;  // top-left corner of the text box
   Size box;
-  uint32_t source;
+  Var source;
   int32_t weight;  // 500 or 700
   double(HOSTCALL* routine)(ELEMENT_STRING*) = nullptr;
 };
 
 template <class C>
 consteval String string_element(String& self, StringFields f, Element<C>* child) {
-  if (f.weight != 500 && f.weight != 700) throw "a string's font weight is 500 or 700";
+  if (!rules::is_font_weight(f.weight)) throw "a string's font weight is 500 or 700";
   if (!given(f.routine)) throw "a string needs a value routine";
   String made{};
   made.element.header = element_header(self, ELEMENT_KIND_STRING, NO_BITMAP, f.position, {0, 0}, child);
-  made.element.sources[0].id = f.source;
+  made.element.sources[0].id = f.source.id;
   made.element.box_w = f.box.w;
   made.element.box_h = f.box.h;
-  made.element.foreground = 0xFFFFFF;
-  made.element.background = 0x000000;
-  made.element.highlight = 0x000000;
-  constexpr std::string_view font = "Courier New";
-  for (size_t i = 0; i < font.size(); ++i) made.element.font_name[i] = font[i];
+  made.element.foreground = rules::foreground;
+  made.element.background = rules::background;
+  made.element.highlight = rules::highlight;
+  for (size_t i = 0; i < rules::font.size(); ++i) made.element.font_name[i] = rules::font[i];
   made.element.font_weight = f.weight;
-  made.element.charset = 1;
-  made.element.text_options[0] = 0;
-  made.element.text_options[1] = 0x4240;
+  made.element.charset = rules::charset;
+  made.element.text_options[0] = rules::text_options[0];
+  made.element.text_options[1] = rules::text_options[1];
   made.element.value_routine = f.routine;
   link(made, child);
   return made;
@@ -308,9 +290,9 @@ consteval String string_element(String& self, StringFields f) {
 struct SliderFields {
   int32_t bitmap;
   PIXPOINT position;  // top-left corner of the bitmap with both displacements 0
-  uint32_t source_x;
+  Var source_x;
   double scale_x;  // pixels per unit of the x result; 0 holds the axis
-  uint32_t source_y;
+  Var source_y;
   double scale_y;
   double(HOSTCALL* routine_x)(ELEMENT_SLIDER*) = nullptr;
   double(HOSTCALL* routine_y)(ELEMENT_SLIDER*) = nullptr;
@@ -318,13 +300,13 @@ struct SliderFields {
 
 template <class C>
 consteval Slider slider(Slider& self, SliderFields f, Element<C>* child) {
-  if (!is_element_bitmap(f.bitmap)) throw "a slider's bitmap is a multiple of 0x100 from 0x1100 to 0x2000";
+  if (!rules::is_element_bitmap(f.bitmap)) throw "a slider's bitmap is a multiple of 0x100 from 0x1100 to 0x2000";
   if (!given(f.routine_x) || !given(f.routine_y)) throw "a slider needs both value routines";
   Slider made{};
   made.element.header = element_header(self, ELEMENT_KIND_SLIDER, f.bitmap, f.position, {0, 0}, child);
-  made.element.source_x.id = f.source_x;
+  made.element.source_x.id = f.source_x.id;
   made.element.scale_x = f.scale_x;
-  made.element.source_y.id = f.source_y;
+  made.element.source_y.id = f.source_y.id;
   made.element.scale_y = f.scale_y;
   made.element.value_routine_x = f.routine_x;
   made.element.value_routine_y = f.routine_y;
@@ -340,11 +322,8 @@ struct MouseArea {
   int32_t cursor;
   uint32_t flags;
   MOUSE_HANDLER handler;
+  bool past_edge = false;  // the box, though it starts on the gauge, reaches past its edge
 };
-
-consteval bool overlap(const PIXBOX& a, const PIXBOX& b) {
-  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
-}
 
 consteval MOUSERECT mouse_marker(MOUSE_KIND kind) {
   MOUSERECT r{};
@@ -354,7 +333,8 @@ consteval MOUSERECT mouse_marker(MOUSE_KIND kind) {
 }
 
 // The table: parent, the children in order, end of parent, end of list. The children
-// must start on the gauge, never overlap, and use the panel's cursors and flags.
+// lie on the gauge (or, marked past_edge, at least start on it), never overlap, and use
+// the panel's cursors and flags.
 template <size_t N>
 consteval std::array<MOUSERECT, N + 3> mouse_table(Size gauge, const std::array<MouseArea, N>& areas) {
   std::array<MOUSERECT, N + 3> table{};
@@ -362,15 +342,14 @@ consteval std::array<MOUSERECT, N + 3> mouse_table(Size gauge, const std::array<
   for (size_t i = 0; i < N; ++i) {
     const MouseArea& a = areas[i];
     if (a.box.w <= 0 || a.box.h <= 0) throw "a mouse box is never empty";
-    if (a.box.x < 0 || a.box.y < 0 || a.box.x >= gauge.w || a.box.y >= gauge.h)
-      throw "a mouse box starts on the gauge";
-    if (a.cursor != CURSOR_UP_ARROW && a.cursor != CURSOR_DOWN_ARROW && a.cursor != CURSOR_HAND)
-      throw "a child area shows the up arrow, the down arrow or the hand";
-    if (a.flags != MOUSE_LEFT_CLICK && a.flags != (MOUSE_LEFT_CLICK | MOUSE_REPEAT))
-      throw "a child area answers the left button, with or without repeat";
+    if (!rules::starts_on(a.box, gauge.w, gauge.h)) throw "a mouse box starts on the gauge";
+    if (!a.past_edge && !rules::lies_within(a.box, gauge.w, gauge.h))
+      throw "a mouse box lies within the gauge (mark it past_edge if it is meant to reach past the edge)";
+    if (!rules::is_child_cursor(a.cursor)) throw "a child area shows the up arrow, the down arrow or the hand";
+    if (!rules::is_child_flags(a.flags)) throw "a child area answers the left button, with or without repeat";
     if (!given(a.handler)) throw "a child area has a click handler";
     for (size_t j = 0; j < i; ++j)
-      if (overlap(a.box, areas[j].box)) throw "child boxes never overlap";
+      if (rules::overlap(a.box, areas[j].box)) throw "child boxes never overlap";
     MOUSERECT& r = table[i + 1];
     r.kind = MOUSE_CHILD;
     r.box = a.box;
@@ -386,6 +365,24 @@ consteval std::array<MOUSERECT, 3> mouse_table(Size gauge) {
   return mouse_table<0>(gauge, std::array<MouseArea, 0>{});
 }
 
+// ---- family tables ------------------------------------------------------------------------
+
+// The row of a family table named NAME (a module's VK4_GAUGE_NAME). The build stops if no
+// row has the name, if two rows share one, or if the table holds more or fewer rows than
+// the build made modules of (VK4_FAMILY_SIZE: it reads each row's .name = "vk4_..." line).
+template <class Row, size_t N>
+consteval const Row& member(const Row (&rows)[N], std::string_view name) {
+#ifdef VK4_FAMILY_SIZE
+  if (N != VK4_FAMILY_SIZE) throw "the build made another number of modules: write each row's name as .name = \"vk4_...\"";
+#endif
+  for (size_t i = 0; i < N; ++i)
+    for (size_t j = 0; j < i; ++j)
+      if (rows[i].name == rows[j].name) throw "two rows of a family table have the same name";
+  for (const Row& row : rows)
+    if (row.name == name) return row;
+  throw "no row of the family table has this module's name";
+}
+
 // ---- the gauge header ----------------------------------------------------------------------
 
 consteval GAUGEHDR make_gauge_header(std::string_view name, ELEMENT_HEADER** element_list, MOUSERECT* mouse,
@@ -395,7 +392,8 @@ consteval GAUGEHDR make_gauge_header(std::string_view name, ELEMENT_HEADER** ele
   h.header_version = GAUGE_HEADER_VERSION;
   h.gauge_name = name.data();
   h.element_list = element_list;
-  h.size_x_mm = 100;
+  h.size_x_mm = rules::default_width_mm;
+  h.size_y_mm = rules::default_height_mm;
   h.mouse_table = mouse;
   h.service = service;
   return h;

@@ -1,4 +1,5 @@
 // The blank autopilot button: the buttons' face, unlabelled and unlit, and nothing else.
+#include "framework/gauge.h"
 #include "gauges/autopilot/buttons.h"
 
 namespace {

@@ -1,14 +1,15 @@
 // An autopilot key: it shows its state and asks the host to change it; the state lives
 // in the host and changes only in answer to the key events.
+#include "framework/gauge.h"
 #include "gauges/autopilot/buttons.h"
 
 namespace {
 
 using namespace vk4;
-constexpr const buttons::Member& M = buttons::member(VK4_GAUGE_NAME);
+constexpr const buttons::Member& M = member(buttons::members, VK4_GAUGE_NAME);
 constexpr bool two_state = M.kind == buttons::Kind::TwoState;
 
-constinit MODULE_VAR state = {.id = M.state};
+constinit MODULE_VAR state = module_var(M.state);
 MODULE_VAR* const refreshed[] = {&state};
 
 // An ordered comparison: -0 reads as 0, a value that is not a number does not. Every

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "framework/gauge.h"
+#include "framework/types.h"
 
 namespace vk4::buttons {
 
@@ -21,41 +21,45 @@ struct Member {
   Kind kind;
   Size size;
   int32_t background;
-  int32_t icon;    // frame 0 unlit, frame 1 lit
-  uint32_t state;  // the icon's source; a two-state key also reads it as its module variable
-  uint32_t on;     // a two-state key: sent while the state reads 0; a toggle: its one event
-  uint32_t off;
-  std::array<uint32_t, 2> companions;  // sent after, in order, whatever the state
-  int companion_count;
+  int32_t icon;  // frame 0 unlit, frame 1 lit
+  Var state;     // the icon's source; a two-state key also reads it as its module variable
+  Event on;      // a two-state key: sent while the state reads 0; a toggle: its one event
+  Event off{};
+  std::array<Event, 2> companions{};  // sent after, in order, whatever the state
+  int companion_count = 0;
 };
 
 inline constexpr Size key_size = {20, 20};     // the master key
 inline constexpr Size button_size = {30, 30};  // every other key
 
-// Hold modes: the off event is always the on event plus 8. The heading button releases
-// NAV and approach hold; NAV, approach and back course release heading hold.
-inline constexpr uint32_t heading_off = 0x10117, nav_off = 0x1011B, approach_off = 0x10116;
-
+// The heading button releases NAV and approach hold; NAV, approach and back course
+// release heading hold.
 inline constexpr Member members[] = {
-    {"vk4_autopilot", "AP", Kind::TwoState, key_size, 0x1700, 0x1800, 0x67, 0x10100, 0x100FF, {}, 0},
-    {"vk4_ap_alt", "ALT", Kind::TwoState, button_size, 0x100, 0x1100, 0x6C, 0x10110, 0x10118, {}, 0},
-    {"vk4_ap_hdg", "HDG", Kind::TwoState, button_size, 0x100, 0x1200, 0x6A, 0x1010F, heading_off,
-     {nav_off, approach_off}, 2},
-    {"vk4_ap_nav", "NAV", Kind::TwoState, button_size, 0x100, 0x1100, 0x69, 0x10113, nav_off, {heading_off}, 1},
-    {"vk4_ap_appr", "APPR", Kind::TwoState, button_size, 0x100, 0x1300, 0x70, 0x1010E, approach_off, {heading_off}, 1},
-    {"vk4_ap_bc", "BC", Kind::TwoState, button_size, 0x100, 0x1100, 0x71, 0x10112, 0x1011A, {heading_off}, 1},
-    {"vk4_wing_leveler", "LVL", Kind::TwoState, button_size, 0x100, 0x1200, 0x68, 0x10111, 0x10119, {}, 0},
-    {"vk4_yaw_damper", "Y/D", Kind::Toggle, button_size, 0x100, 0x1100, 0x72, 0x10101, 0, {}, 0},
+    {.name = "vk4_autopilot", .legend = "AP", .kind = Kind::TwoState, .size = key_size, .background = 0x1700,
+     .icon = 0x1800, .state = var::autopilot_master, .on = event::autopilot_on, .off = event::autopilot_off},
+    {.name = "vk4_ap_alt", .legend = "ALT", .kind = Kind::TwoState, .size = button_size, .background = 0x100,
+     .icon = 0x1100, .state = var::altitude_hold, .on = event::altitude_hold_on, .off = event::altitude_hold_off},
+    {.name = "vk4_ap_hdg", .legend = "HDG", .kind = Kind::TwoState, .size = button_size, .background = 0x100,
+     .icon = 0x1200, .state = var::heading_hold, .on = event::heading_hold_on, .off = event::heading_hold_off,
+     .companions = {event::nav_hold_off, event::approach_hold_off}, .companion_count = 2},
+    {.name = "vk4_ap_nav", .legend = "NAV", .kind = Kind::TwoState, .size = button_size, .background = 0x100,
+     .icon = 0x1100, .state = var::nav_hold, .on = event::nav_hold_on, .off = event::nav_hold_off,
+     .companions = {event::heading_hold_off}, .companion_count = 1},
+    {.name = "vk4_ap_appr", .legend = "APPR", .kind = Kind::TwoState, .size = button_size, .background = 0x100,
+     .icon = 0x1300, .state = var::approach_hold, .on = event::approach_hold_on, .off = event::approach_hold_off,
+     .companions = {event::heading_hold_off}, .companion_count = 1},
+    {.name = "vk4_ap_bc", .legend = "BC", .kind = Kind::TwoState, .size = button_size, .background = 0x100,
+     .icon = 0x1100, .state = var::back_course_hold, .on = event::back_course_hold_on,
+     .off = event::back_course_hold_off, .companions = {event::heading_hold_off}, .companion_count = 1},
+    {.name = "vk4_wing_leveler", .legend = "LVL", .kind = Kind::TwoState, .size = button_size, .background = 0x100,
+     .icon = 0x1200, .state = var::wing_leveler, .on = event::wing_leveler_on, .off = event::wing_leveler_off},
+    {.name = "vk4_yaw_damper", .legend = "Y/D", .kind = Kind::Toggle, .size = button_size, .background = 0x100,
+     .icon = 0x1100, .state = var::yaw_damper, .on = event::yaw_damper_toggle},
 };
 
 // The one area covers all but the last column and row.
 constexpr PIXBOX box(Size s) { return {0, 0, s.w - 1, s.h - 1}; }
 
-consteval const Member& member(std::string_view name) {
-  for (const Member& m : members)
-    if (m.name == name) return m;
-  throw "no autopilot key of that name";
-}
 
 // The blank button that fills a button position: the buttons' background alone.
 inline constexpr int32_t blank_background = 0x100;

@@ -1,5 +1,6 @@
 // The engine selector: a two-position lever whose click flips the selection. The
 // selection is a static published to the host as "engselect" from pre-install to pre-kill.
+#include "framework/gauge.h"
 #include "gauges/controls/engine_start.h"
 
 namespace {

@@ -5,6 +5,7 @@
 // after this module, or has withdrawn the name) the module never reads or writes through
 // it: a click sends nothing, the lamp stays dark, the first-draw reset writes nothing,
 // and every pre-update binds again, so the button works as soon as the selector is there.
+#include "framework/gauge.h"
 #include "gauges/controls/engine_start.h"
 
 namespace {
@@ -12,8 +13,8 @@ namespace {
 using namespace vk4;
 namespace es = engine_start;
 
-constinit MODULE_VAR starter_1 = {.id = es::starter_1};
-constinit MODULE_VAR starter_2 = {.id = es::starter_2};
+constinit MODULE_VAR starter_1 = module_var(es::starter_1);
+constinit MODULE_VAR starter_2 = module_var(es::starter_2);
 MODULE_VAR* const refreshed[] = {&starter_1, &starter_2};
 constinit MODULE_VAR selector_binding = {};
 

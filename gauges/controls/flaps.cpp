@@ -1,4 +1,5 @@
 // The flap indicator's needle: one unit per detent, kept on the dial.
+#include "framework/gauge.h"
 #include "gauges/controls/flaps.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "framework/gauge.h"
+#include "framework/types.h"
 
 namespace vk4::flaps {
 
@@ -16,7 +16,7 @@ inline constexpr int32_t needle_bitmap = 0x1100;
 inline constexpr Size needle_size = {50, 7};
 inline constexpr PIXPOINT pivot_at = {84, 81};
 inline constexpr PIXPOINT needle_pivot = {0, 3};  // the arrow has no tail
-inline constexpr uint32_t source = 0x148;
+inline constexpr Var source = var::flap_handle;
 inline constexpr double full = 4;
 
 inline constexpr std::array<CalibrationPoint, 5> rows = {

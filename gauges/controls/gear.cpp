@@ -1,5 +1,6 @@
 // The gear handle: one event in both positions; the simulator moves the handle to the
 // other position and the picture follows it.
+#include "framework/gauge.h"
 #include "gauges/controls/gear.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // The propeller lights and their feathering logic. A latch per engine links the two:
 // set only by the 32° light's routine, read by the 20°/18° routine and by the pre-update
 // logic, which therefore see the RPM as the 32° light was last evaluated.
+#include "framework/gauge.h"
 #include "gauges/controls/proplights.h"
 
 namespace {
@@ -12,11 +13,11 @@ constinit int32_t port_rpm_latch = 0;
 constinit int32_t stbd_rpm_latch = 0;
 int32_t* const statics[] = {&port_rpm_latch, &stbd_rpm_latch};
 
-constinit MODULE_VAR propeller_1 = {.id = p::port.propeller};
-constinit MODULE_VAR port_lever = {.id = p::port.lever};
-constinit MODULE_VAR stbd_lever = {.id = p::starboard.lever};
-constinit MODULE_VAR condition = {.id = p::condition_flag};
-constinit MODULE_VAR propeller_2 = {.id = p::starboard.propeller};
+constinit MODULE_VAR propeller_1 = module_var(p::port.propeller);
+constinit MODULE_VAR port_lever = module_var(p::port.lever);
+constinit MODULE_VAR stbd_lever = module_var(p::starboard.lever);
+constinit MODULE_VAR condition = module_var(p::condition_flag);
+constinit MODULE_VAR propeller_2 = module_var(p::starboard.propeller);
 MODULE_VAR* const refreshed[] = {&propeller_1, &port_lever, &stbd_lever, &condition, &propeller_2};
 
 // Lit above 100 RPM; otherwise the RPM unchanged (0 at rest) and the latch cleared.

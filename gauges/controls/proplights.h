@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "framework/gauge.h"
+#include "framework/types.h"
 
 namespace vk4::proplights {
 
@@ -16,17 +16,34 @@ inline constexpr Size light_20_18_size = {29, 30};
 struct Column {
   int32_t light_32;     // frame 0 dark, 1 lit
   int32_t light_20_18;  // both lights, frame 0 dark, 1 lit
-  PIXPOINT at_32, at_20_18;
-  uint32_t rpm;         // engine RPM, the 32° light's source
-  uint32_t lever;       // the R.P.M. lever position
-  uint32_t propeller;   // the engine's propeller variable, 0 to 1
-  uint32_t advanced_event, idle_event;
+  PIXPOINT at_32;
+  PIXPOINT at_20_18;
+  Var rpm;              // engine RPM, the 32° light's source
+  Var lever;            // the R.P.M. lever position
+  Var propeller;        // the engine's propeller variable, 0 to 1
+  Event advanced_event, idle_event;
 };
 
-inline constexpr Column port = {0x1700, 0x1800, {58, 36}, {58, 51}, 0x2BC, 0x80, 0x22F, 0x10183, 0x101D5};
-inline constexpr Column starboard = {0x1900, 0x2000, {105, 36}, {105, 51}, 0x2C4, 0xA3, 0x239, 0x10184, 0x101DA};
+inline constexpr Column port = {.light_32 = 0x1700,
+                                .light_20_18 = 0x1800,
+                                .at_32 = {58, 36},
+                                .at_20_18 = {58, 51},
+                                .rpm = var::engine_1_rpm,
+                                .lever = var::engine_1_rpm_lever,
+                                .propeller = var::engine_1_propeller,
+                                .advanced_event = event::engine_1_propeller_advanced,
+                                .idle_event = event::engine_1_propeller_idle};
+inline constexpr Column starboard = {.light_32 = 0x1900,
+                                     .light_20_18 = 0x2000,
+                                     .at_32 = {105, 36},
+                                     .at_20_18 = {105, 51},
+                                     .rpm = var::engine_2_rpm,
+                                     .lever = var::engine_2_rpm_lever,
+                                     .propeller = var::engine_2_propeller,
+                                     .advanced_event = event::engine_2_propeller_advanced,
+                                     .idle_event = event::engine_2_propeller_idle};
 
-inline constexpr uint32_t condition_flag = 0x3C;  // tested for exactly 1
+inline constexpr Var condition_flag = var::propeller_condition;  // tested for exactly 1
 inline constexpr double lit_above_rpm = 100;
 inline constexpr double lever_threshold = 1000;
 

@@ -3,6 +3,7 @@
 // is shared by all four lever icons: the last frame any of them computed.
 #include <cmath>
 
+#include "framework/gauge.h"
 #include "gauges/controls/throttle.h"
 
 namespace {
@@ -13,8 +14,8 @@ namespace t = throttle;
 constinit int32_t lever_frame = 0;
 int32_t* const statics[] = {&lever_frame};
 
-constinit MODULE_VAR port_rpm_position = {.id = t::port_rpm.position};
-constinit MODULE_VAR starboard_rpm_position = {.id = t::starboard_rpm.position};
+constinit MODULE_VAR port_rpm_position = module_var(t::port_rpm.position);
+constinit MODULE_VAR starboard_rpm_position = module_var(t::starboard_rpm.position);
 MODULE_VAR* const refreshed[] = {&port_rpm_position, &starboard_rpm_position};
 
 // 0 (an ordered test, so -0 too) shows H.P.C. SHUT, strictly between 0 and 1 OPEN,
@@ -66,7 +67,7 @@ constinit Icon flap = icon(
 constinit Slider trim = slider(trim,
                                {.bitmap = t::trim_bitmap,
                                 .position = t::trim_at,
-                                .source_x = 0,
+                                .source_x = {},
                                 .scale_x = 0,
                                 .source_y = t::trim_source,
                                 .scale_y = t::trim_scale,

@@ -1,5 +1,7 @@
 // The fuel quantity readout: printed as the simulator gives it, narrowed to single
 // precision first, so the decimals are those of the nearest single-precision number.
+#include "framework/gauge.h"
+#include "framework/readout.h"
 #include "gauges/engine/fuel.h"
 
 namespace {

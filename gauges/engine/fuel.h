@@ -4,13 +4,13 @@
 
 #include <cstdint>
 
-#include "framework/gauge.h"
+#include "framework/types.h"
 
 namespace vk4::fuel {
 
 inline constexpr Size size = {167, 163};
 inline constexpr int32_t dial_bitmap = 0x100;
-inline constexpr uint32_t source = 0x317;
+inline constexpr Var source = var::fuel_quantity;
 inline constexpr PIXPOINT readout_at = {58, 85};
 inline constexpr Size readout_box = {111, 28};
 

@@ -1,11 +1,13 @@
 // A fuel flow gauge: the needle in hundreds of kilograms per hour, clamped to the dial;
 // the readout in whole kilograms per hour, without limits.
+#include "framework/gauge.h"
+#include "framework/readout.h"
 #include "gauges/engine/fuelflow.h"
 
 namespace {
 
 using namespace vk4;
-constexpr const fuelflow::Member& M = fuelflow::member(VK4_GAUGE_NAME);
+constexpr const fuelflow::Member& M = member(fuelflow::members, VK4_GAUGE_NAME);
 
 // Pounds per hour to hundreds of kilograms per hour: divided by 2.2, then by 100.
 double HOSTCALL fuelflow_needle(ELEMENT_NEEDLE* n) {

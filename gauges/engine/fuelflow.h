@@ -8,20 +8,20 @@
 #include <cstdint>
 #include <string_view>
 
-#include "framework/gauge.h"
+#include "framework/types.h"
 
 namespace vk4::fuelflow {
 
 struct Member {
   std::string_view name;
-  uint32_t source;  // fuel flow, pounds per hour
+  Var source;    // fuel flow, pounds per hour
   bool readout;     // the digital readout; without it the chain ends with the needle
 };
 
 inline constexpr Member members[] = {
-    {"vk4_fuelflow1", 0x27E, true},  // engine 1, left
-    {"vk4_fuelflow2", 0x291, true},  // engine 2, right
-    {"vk4_fuelflow", 0x27E, false},  // engine 1, needle only
+    {.name = "vk4_fuelflow1", .source = var::engine_1_fuel_flow, .readout = true},  // engine 1, left
+    {.name = "vk4_fuelflow2", .source = var::engine_2_fuel_flow, .readout = true},  // engine 2, right
+    {.name = "vk4_fuelflow", .source = var::engine_1_fuel_flow, .readout = false},  // engine 1, needle only
 };
 
 inline constexpr Size size = {240, 237};
@@ -40,10 +40,5 @@ inline constexpr std::array<CalibrationPoint, 2> rows = {{{201, 67, 0.0}, {37, 6
 inline constexpr PIXPOINT readout_at = {94, 42};
 inline constexpr Size readout_box = {148, 36};
 
-consteval const Member& member(std::string_view name) {
-  for (const Member& m : members)
-    if (m.name == name) return m;
-  throw "no fuel flow gauge of that name";
-}
 
 }  // namespace vk4::fuelflow

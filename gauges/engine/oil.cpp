@@ -1,10 +1,11 @@
 // An oil gauge: both engines' needles read their own source through one routine.
+#include "framework/gauge.h"
 #include "gauges/engine/oil.h"
 
 namespace {
 
 using namespace vk4;
-constexpr const oil::Member& M = oil::member(VK4_GAUGE_NAME);
+constexpr const oil::Member& M = member(oil::members, VK4_GAUGE_NAME);
 constexpr oil::Range R = oil::range(M.quantity);
 
 double HOSTCALL oil_needle(ELEMENT_NEEDLE* n) {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "framework/gauge.h"
+#include "framework/types.h"
 
 namespace vk4::oil {
 
@@ -21,7 +21,7 @@ struct Side {
   int32_t bitmap;
   PIXPOINT pivot_at;
   PIXPOINT pivot;
-  uint32_t source;
+  Var source;
   std::array<CalibrationPoint, 3> rows;  // in clockwise order
   int32_t row_count;
 };
@@ -39,17 +39,25 @@ inline constexpr int32_t face_bitmap = 0x100;
 inline constexpr Size needle_size = {35, 7};
 
 inline constexpr Member members[] = {
-    {"vk4_oilpress", Quantity::Pressure,
+    {.name = "vk4_oilpress",
+     .quantity = Quantity::Pressure,
      // As the pressure rises the left needle turns anticlockwise from 6 up to 12 o'clock:
      // its rows, clockwise, fall in value.
-     {0x1100, {23, 86}, {0, 3}, 0x232, {{{24, 44, 40.0}, {59, 86, 20.0}, {23, 131, 0.0}}}, 3},
-     {0x1200, {124, 87}, {0, 3}, 0x23C, {{{122, 132, 0.0}, {83, 86, 20.0}, {123, 45, 40.0}}}, 3},
-     "OIL", "PSI"},
-    {"vk4_oiltemp", Quantity::Temperature,
+     .left = {.bitmap = 0x1100, .pivot_at = {23, 86}, .pivot = {0, 3}, .source = var::engine_1_oil_pressure,
+              .rows = {{{24, 44, 40.0}, {59, 86, 20.0}, {23, 131, 0.0}}}, .row_count = 3},
+     .right = {.bitmap = 0x1200, .pivot_at = {124, 87}, .pivot = {0, 3}, .source = var::engine_2_oil_pressure,
+               .rows = {{{122, 132, 0.0}, {83, 86, 20.0}, {123, 45, 40.0}}}, .row_count = 3},
+     .top = "OIL",
+     .bottom = "PSI"},
+    {.name = "vk4_oiltemp",
+     .quantity = Quantity::Temperature,
      // The left needle turns about its pixel 1, not 0, unlike the other three.
-     {0x1200, {24, 87}, {1, 3}, 0x231, {{{47, 43, 150.0}, {48, 130, -50.0}, {}}}, 2},
-     {0x1300, {121, 88}, {0, 3}, 0x23B, {{{97, 131, -50.0}, {98, 42, 150.0}, {}}}, 2},
-     "OIL", "TEMP"},
+     .left = {.bitmap = 0x1200, .pivot_at = {24, 87}, .pivot = {1, 3}, .source = var::engine_1_oil_temperature,
+              .rows = {{{47, 43, 150.0}, {48, 130, -50.0}, {}}}, .row_count = 2},
+     .right = {.bitmap = 0x1300, .pivot_at = {121, 88}, .pivot = {0, 3}, .source = var::engine_2_oil_temperature,
+               .rows = {{{97, 131, -50.0}, {98, 42, 150.0}, {}}}, .row_count = 2},
+     .top = "OIL",
+     .bottom = "TEMP"},
 };
 
 struct Range {
@@ -57,10 +65,5 @@ struct Range {
 };
 constexpr Range range(Quantity q) { return q == Quantity::Pressure ? Range{0, 40} : Range{-50, 150}; }
 
-consteval const Member& member(std::string_view name) {
-  for (const Member& m : members)
-    if (m.name == name) return m;
-  throw "no oil gauge of that name";
-}
 
 }  // namespace vk4::oil

@@ -1,10 +1,11 @@
 // A PSI gauge: the engine's ratio at 500 psi per unit, kept on the dial.
+#include "framework/gauge.h"
 #include "gauges/engine/psi.h"
 
 namespace {
 
 using namespace vk4;
-constexpr const psi::Member& M = psi::member(VK4_GAUGE_NAME);
+constexpr const psi::Member& M = member(psi::members, VK4_GAUGE_NAME);
 
 double HOSTCALL psi_needle(ELEMENT_NEEDLE* n) {
   return strict_clamp(n->source.value.d * psi::psi_per_unit, 0, psi::full_scale);

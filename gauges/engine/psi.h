@@ -6,18 +6,18 @@
 #include <cstdint>
 #include <string_view>
 
-#include "framework/gauge.h"
+#include "framework/types.h"
 
 namespace vk4::psi {
 
 struct Member {
   std::string_view name;
-  uint32_t source;  // the engine's ratio
+  Var source;  // the engine's ratio
 };
 
 inline constexpr Member members[] = {
-    {"vk4_psi1", 0x275},  // engine 1, left
-    {"vk4_psi2", 0x288},  // engine 2, right
+    {.name = "vk4_psi1", .source = var::engine_1_psi},  // engine 1, left
+    {.name = "vk4_psi2", .source = var::engine_2_psi},  // engine 2, right
 };
 
 inline constexpr Size size = {159, 157};
@@ -32,10 +32,5 @@ inline constexpr double full_scale = 600;
 // 0 just left of 6 o'clock, 600 just right of it: 325.1 degrees clockwise the long way.
 inline constexpr std::array<CalibrationPoint, 2> rows = {{{64, 140, 0.0}, {105, 141, 600.0}}};
 
-consteval const Member& member(std::string_view name) {
-  for (const Member& m : members)
-    if (m.name == name) return m;
-  throw "no PSI gauge of that name";
-}
 
 }  // namespace vk4::psi

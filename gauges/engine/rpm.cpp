@@ -1,10 +1,11 @@
 // An RPM gauge: the needle shows engine speed, clamped to the dial.
+#include "framework/gauge.h"
 #include "gauges/engine/rpm.h"
 
 namespace {
 
 using namespace vk4;
-constexpr const rpm::Member& M = rpm::member(VK4_GAUGE_NAME);
+constexpr const rpm::Member& M = member(rpm::members, VK4_GAUGE_NAME);
 
 // Revolutions per minute to hundreds, kept on the dial.
 double HOSTCALL rpm_needle(ELEMENT_NEEDLE* n) {

@@ -6,18 +6,18 @@
 #include <cstdint>
 #include <string_view>
 
-#include "framework/gauge.h"
+#include "framework/types.h"
 
 namespace vk4::rpm {
 
 struct Member {
   std::string_view name;
-  uint32_t source;  // engine RPM, revolutions per minute
+  Var source;  // engine RPM, revolutions per minute
 };
 
 inline constexpr Member members[] = {
-    {"vk4_rpm1", 0x2BC},  // engine 1, left
-    {"vk4_rpm2", 0x2C4},  // engine 2, right
+    {.name = "vk4_rpm1", .source = var::engine_1_rpm},  // engine 1, left
+    {.name = "vk4_rpm2", .source = var::engine_2_rpm},  // engine 2, right
 };
 
 inline constexpr Size size = {167, 163};
@@ -31,10 +31,5 @@ inline constexpr double full_scale = 20;           // x100 RPM
 // 0 straight below the pivot; 20 at about 4 o'clock, 297.4 degrees clockwise on.
 inline constexpr std::array<CalibrationPoint, 2> rows = {{{82, 140, 0.0}, {134, 107, 20.0}}};
 
-consteval const Member& member(std::string_view name) {
-  for (const Member& m : members)
-    if (m.name == name) return m;
-  throw "no RPM gauge of that name";
-}
 
 }  // namespace vk4::rpm

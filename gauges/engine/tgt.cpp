@@ -1,10 +1,11 @@
 // A turbine gas temperature gauge: degrees Rankine to hundreds of degrees Celsius.
+#include "framework/gauge.h"
 #include "gauges/engine/tgt.h"
 
 namespace {
 
 using namespace vk4;
-constexpr const tgt::Member& M = tgt::member(VK4_GAUGE_NAME);
+constexpr const tgt::Member& M = member(tgt::members, VK4_GAUGE_NAME);
 
 // The offset is 491, not 491.67: the needle reads 0.37 degrees above an exact conversion.
 double HOSTCALL tgt_needle(ELEMENT_NEEDLE* n) {

@@ -8,22 +8,22 @@
 #include <cstdint>
 #include <string_view>
 
-#include "framework/gauge.h"
+#include "framework/types.h"
 
 namespace vk4::tgt {
 
 struct Member {
   std::string_view name;
-  uint32_t source;     // turbine gas temperature, degrees Rankine
+  Var source;          // turbine gas temperature, degrees Rankine
   int32_t background;  // the face's resource number
   Size size;           // the face's size, and so the gauge's
 };
 
 inline constexpr Member members[] = {
-    {"vk4_tgt1", 0x277, 0x100, {167, 163}},   // engine 1, left
-    {"vk4_tgt2", 0x28A, 0x100, {167, 163}},   // engine 2, right
-    {"vk4_itt1", 0x277, 0x1200, {165, 163}},  // engine 1, the anti-aliased face
-    {"vk4_itt2", 0x28A, 0x1200, {165, 163}},  // engine 2, the anti-aliased face
+    {.name = "vk4_tgt1", .source = var::engine_1_tgt, .background = 0x100, .size = {167, 163}},   // engine 1, left
+    {.name = "vk4_tgt2", .source = var::engine_2_tgt, .background = 0x100, .size = {167, 163}},   // engine 2, right
+    {.name = "vk4_itt1", .source = var::engine_1_tgt, .background = 0x1200, .size = {165, 163}},  // engine 1, anti-aliased
+    {.name = "vk4_itt2", .source = var::engine_2_tgt, .background = 0x1200, .size = {165, 163}},  // engine 2, anti-aliased
 };
 
 inline constexpr int32_t needle_bitmap = 0x1100;
@@ -37,10 +37,5 @@ inline constexpr double lowest = 2, highest = 13;  // x100 degrees Celsius
 inline constexpr std::array<CalibrationPoint, 4> rows = {
     {{98, 29, 2.0}, {137, 80, 7.0}, {83, 132, 9.0}, {36, 104, 13.0}}};
 
-consteval const Member& member(std::string_view name) {
-  for (const Member& m : members)
-    if (m.name == name) return m;
-  throw "no turbine temperature gauge of that name";
-}
 
 }  // namespace vk4::tgt

@@ -1,6 +1,8 @@
 // The altimeter setting unit: the window shows the host's setting; the knob's upper half
 // steps it up, the lower half down, repeating while held. Step, units and limits are the
 // host's.
+#include "framework/gauge.h"
+#include "framework/readout.h"
 #include "gauges/navigation/readouts.h"
 
 namespace {

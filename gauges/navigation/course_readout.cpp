@@ -1,10 +1,12 @@
 // A course readout: the course as the host delivers it, neither wrapped nor clamped.
+#include "framework/gauge.h"
+#include "framework/readout.h"
 #include "gauges/navigation/readouts.h"
 
 namespace {
 
 using namespace vk4;
-constexpr const readouts::Course& C = readouts::course(VK4_GAUGE_NAME);
+constexpr const readouts::Course& C = member(readouts::courses, VK4_GAUGE_NAME);
 
 // Single precision first; whole degrees, at least three characters: 045, 360, -01, 1000.
 double HOSTCALL course_text(ELEMENT_STRING* e) {

@@ -1,10 +1,11 @@
 // A heading or course knob. Step size, limits and wrap-around are the host's.
+#include "framework/gauge.h"
 #include "gauges/navigation/knobs.h"
 
 namespace {
 
 using namespace vk4;
-constexpr const knobs::Member& M = knobs::member(VK4_GAUGE_NAME);
+constexpr const knobs::Member& M = member(knobs::members, VK4_GAUGE_NAME);
 
 double HOSTCALL course(ELEMENT_NEEDLE* n) { return n->source.value.d; }
 

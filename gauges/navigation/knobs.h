@@ -7,26 +7,46 @@
 #include <cstdint>
 #include <string_view>
 
-#include "framework/gauge.h"
+#include "framework/types.h"
 
 namespace vk4::knobs {
 
 struct Member {
   std::string_view name;
   int32_t background;
-  uint32_t down_event;  // the left half
-  uint32_t up_event;    // the right half
-  uint32_t flags;       // of both halves
+  Event down_event;  // the left half
+  Event up_event;    // the right half
+  uint32_t flags;    // of both halves
   bool face;            // the turning face (a needle) over the background
 };
 
 inline constexpr uint32_t repeat = MOUSE_LEFT_CLICK | MOUSE_REPEAT;
 
 inline constexpr Member members[] = {
-    {"vk4_knob_heading", 0x1600, 0x10158, 0x10157, repeat, false},          // heading bug
-    {"vk4_knob_course1", 0x1500, 0x1007E, 0x1007F, repeat, false},          // NAV 1 course
-    {"vk4_knob_course2", 0x1500, 0x10080, 0x10081, repeat, false},          // NAV 2 course
-    {"vk4_course1_knob", 0x1300, 0x1007E, 0x1007F, MOUSE_LEFT_CLICK, true},  // NAV 1 course
+    {.name = "vk4_knob_heading",
+     .background = 0x1600,
+     .down_event = event::heading_bug_down,
+     .up_event = event::heading_bug_up,
+     .flags = repeat,
+     .face = false},
+    {.name = "vk4_knob_course1",
+     .background = 0x1500,
+     .down_event = event::nav_1_course_down,
+     .up_event = event::nav_1_course_up,
+     .flags = repeat,
+     .face = false},
+    {.name = "vk4_knob_course2",
+     .background = 0x1500,
+     .down_event = event::nav_2_course_down,
+     .up_event = event::nav_2_course_up,
+     .flags = repeat,
+     .face = false},
+    {.name = "vk4_course1_knob",  // a second NAV 1 course knob
+     .background = 0x1300,
+     .down_event = event::nav_1_course_down,
+     .up_event = event::nav_1_course_up,
+     .flags = MOUSE_LEFT_CLICK,
+     .face = true},
 };
 
 inline constexpr Size size = {54, 54};
@@ -40,13 +60,8 @@ inline constexpr int32_t face_bitmap = 0x1400;
 inline constexpr Size face_size = {50, 50};
 inline constexpr PIXPOINT face_pivot_at = {28, 29};
 inline constexpr PIXPOINT face_pivot = {24, 26};
-inline constexpr uint32_t face_source = 0x2D;  // NAV 1 course, degrees
+inline constexpr Var face_source = var::nav_1_course;  // degrees
 inline constexpr std::array<CalibrationPoint, 2> face_rows = {{{28, 51, 0.0}, {28, 51, 360.0}}};
 
-consteval const Member& member(std::string_view name) {
-  for (const Member& m : members)
-    if (m.name == name) return m;
-  throw "no knob of that name";
-}
 
 }  // namespace vk4::knobs

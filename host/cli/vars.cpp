@@ -49,7 +49,7 @@ int vars(const Args& args) {
       j["variables"].push_back({{"id", v.id}, {"name", v.name}, {"type", v.type == host::VarType::Int32 ? "int32" : "float64"},
                                 {"unit", v.unit}, {"initial", v.initial}, {"role", v.role}});
     for (const auto& e : sim::event_rules())
-      j["events"].push_back({{"event", e.event}, {"effect", effect_name(e.effect)}, {"var", e.var}, {"role", e.role}});
+      j["events"].push_back({{"event", e.event.id}, {"effect", effect_name(e.effect)}, {"var", e.var.id}, {"role", e.role()}});
     std::printf("%s\n", j.dump(2).c_str());
     return 0;
   }
@@ -59,9 +59,11 @@ int vars(const Args& args) {
                 v.type == host::VarType::Int32 ? "int32" : "float64", static_cast<int>(v.unit.size()), v.unit.data(),
                 v.initial, static_cast<int>(v.role.size()), v.role.data());
   std::printf("\n%-8s %-20s %-7s  %s\n", "event", "effect", "var", "role");
-  for (const auto& e : sim::event_rules())
-    std::printf("0x%-6X %-20s 0x%-5X  %.*s\n", e.event, effect_name(e.effect), e.var, static_cast<int>(e.role.size()),
-                e.role.data());
+  for (const auto& e : sim::event_rules()) {
+    const std::string_view role = e.role();
+    std::printf("0x%-6X %-20s 0x%-5X  %.*s\n", e.event.id, effect_name(e.effect), e.var.id, static_cast<int>(role.size()),
+                role.data());
+  }
   return 0;
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/core/rules.h"
+#include "framework/drawing_rules.h"
 
 
 namespace host {
@@ -79,7 +79,7 @@ void Instance::evaluate(ELEMENT_HEADER* e, int depth) {
     s.source = icon->source.value.d;
     if (icon->value_routine != nullptr)
       s.value = host_->call(*this, [&] { return icon->value_routine(icon); });
-    s.frame = icon_frame(s.value, icon->frame_count);
+    s.frame = vk4::rules::icon_frame(s.value, icon->frame_count);
   } else if (e->kind == ELEMENT_KIND_NEEDLE) {
     evaluate_needle(reinterpret_cast<ELEMENT_NEEDLE*>(e), s);
   } else if (e->kind == ELEMENT_KIND_STRING) {
@@ -100,17 +100,17 @@ void Instance::evaluate_needle(ELEMENT_NEEDLE* n, ElementState& s) {
   if (n->row_count < 1 || n->row_count > 16 || n->calibration == nullptr || !module_->contains(n->calibration))
     throw ModuleError(module_->name() + ": needle without a calibration table");
   // The host fills each row's degrees: the row's direction seen from the pivot.
-  NeedleStop stops[16];
+  vk4::rules::NeedleStop stops[16];
   for (int i = 0; i < n->row_count; ++i) {
     NONLINEARITY& r = n->calibration[i];
-    r.degrees = direction(n->header.position.x, n->header.position.y, r.x, r.y);
+    r.degrees = vk4::rules::direction(n->header.position.x, n->header.position.y, r.x, r.y);
     stops[i] = {r.degrees, r.value};
   }
   host_->variables().read_into(n->source);
   s.source = n->source.value.d;
   if (n->value_routine != nullptr)
     s.value = host_->call(*this, [&] { return n->value_routine(n); });
-  s.degrees = needle_direction({stops, static_cast<size_t>(n->row_count)}, s.value);
+  s.degrees = vk4::rules::needle_direction({stops, static_cast<size_t>(n->row_count)}, s.value);
 }
 
 void Instance::evaluate_string(ELEMENT_STRING* e, ElementState& s) {
@@ -141,8 +141,8 @@ void Instance::evaluate_slider(ELEMENT_SLIDER* e, ElementState& s) {
   s.source = e->source_x.value.d;
   if (e->value_routine_x != nullptr) s.value = host_->call(*this, [&] { return e->value_routine_x(e); });
   if (e->value_routine_y != nullptr) s.value_y = host_->call(*this, [&] { return e->value_routine_y(e); });
-  s.offset_x = slider_offset(s.value, e->scale_x);
-  s.offset_y = slider_offset(s.value_y, e->scale_y);
+  s.offset_x = vk4::rules::slider_offset(s.value, e->scale_x);
+  s.offset_y = vk4::rules::slider_offset(s.value_y, e->scale_y);
 }
 
 std::vector<const MOUSERECT*> Instance::areas() const {

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "framework/host_interface.h"
+#include "framework/simulator.h"
 
 namespace host {
 
@@ -20,11 +21,13 @@ class Variables {
 
   // The value as a double (an integer variable converted exactly).
   double get(uint32_t id) const;
+  double get(vk4::Var v) const { return get(v.id); }
   int32_t get_int(uint32_t id) const;
 
   // Sets a variable. For an integer variable the double is converted by a defined rule:
   // truncated toward zero, NaN gives 0, and values beyond the 32-bit range give its ends.
   void set(uint32_t id, double value);
+  void set(vk4::Var v, double value) { set(v.id, value); }
   void set_int(uint32_t id, int32_t value);
 
   // What lookup_var writes into a module variable: its value and type word. Number 0 is

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "host/core/rules.h"
+#include "framework/drawing_rules.h"
 
 namespace render {
 
@@ -91,7 +91,7 @@ Renderer::~Renderer() {
 const Renderer::Turned& Renderer::turned(cairo_surface_t* b, PIXPOINT pivot, double degrees) {
   // Directions to a twentieth of a degree: at the panel's longest needle, 89 pixels, a
   // twentieth of a degree moves the tip less than a tenth of a pixel.
-  const long step = std::lround(host::wrap_degrees(degrees) * turn_steps) % (360 * turn_steps);
+  const long step = std::lround(vk4::rules::wrap_degrees(degrees) * turn_steps) % (360 * turn_steps);
   const auto key = std::make_tuple(b, pivot.x, pivot.y, step);
   if (auto it = turned_.find(key); it != turned_.end()) return it->second;
   if (turned_.size() >= max_cached) {

@@ -1,5 +1,6 @@
-// The simulator variables the panel reads: number, readable name, type, unit and the
-// value a fresh host starts with. Scripts, the systems model and the live page share it.
+// The simulator variables the panel reads (number, readable name, type, unit and the
+// value a fresh host starts with) and the key events it sends, both from the framework's
+// one list. Scripts, the systems model and the live page share them.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,16 @@ struct VarInfo {
   std::string_view role;
 };
 
+// A key event the panel sends: number, readable name, what it asks for.
+struct EventInfo {
+  uint32_t id;
+  std::string_view name;
+  std::string_view role;
+};
+
 std::span<const VarInfo> catalogue();
+std::span<const EventInfo> event_catalogue();
+const EventInfo* find_event(uint32_t id);
 const VarInfo* find_var(uint32_t id);
 const VarInfo* find_var(std::string_view name);
 

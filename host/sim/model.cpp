@@ -10,73 +10,92 @@ namespace sim {
 namespace {
 
 using E = Effect;
+namespace var = vk4::var;
+namespace event = vk4::event;
 
 constexpr auto rules = std::to_array<EventRule>({
     // electrical and lighting switches
-    {0x102C1, E::Toggle, 0x16C, 0, 0, "battery master toggle"},
-    {0x1033B, E::Toggle, 0x235, 0, 0, "engine 1 generator toggle"},
-    {0x1033C, E::Toggle, 0x23F, 0, 0, "engine 2 generator toggle"},
-    {0x102F5, E::Toggle, 0x305, 0, 0, "avionics master toggle"},
-    {0x10321, E::Toggle, 0x389, 0, 0, "de-ice toggle"},
-    {0x10142, E::Toggle, 0x0D, 0, 0, "pitot heat toggle"},
-    {0x1034B, E::Toggle, 0x26B, 0, 0, "navigation lights toggle"},
-    {0x102BF, E::Toggle, 0x170, 0, 0, "beacon light toggle"},
-    {0x10018, E::Toggle, 0x0B, 0, 0, "strobe lights toggle"},
-    {0x100D7, E::Toggle, 0x0E, 0, 0, "landing lights toggle"},
+    {event::battery_master_toggle, E::Toggle, var::battery_master, 0, 0},
+    {event::generator_1_toggle, E::Toggle, var::generator_1, 0, 0},
+    {event::generator_2_toggle, E::Toggle, var::generator_2, 0, 0},
+    {event::avionics_master_toggle, E::Toggle, var::avionics_master, 0, 0},
+    {event::deice_toggle, E::Toggle, var::deice, 0, 0},
+    {event::pitot_heat_toggle, E::Toggle, var::pitot_heat, 0, 0},
+    {event::nav_lights_toggle, E::Toggle, var::nav_lights, 0, 0},
+    {event::beacon_light_toggle, E::Toggle, var::beacon_light, 0, 0},
+    {event::strobe_lights_toggle, E::Toggle, var::strobe_lights, 0, 0},
+    {event::landing_lights_toggle, E::Toggle, var::landing_lights, 0, 0},
     // engine and fuel controls
-    {0x1017F, E::FromValue, 0x230, 16384, 0, "set the port H.P. cock lever (16384 full travel)"},
-    {0x10180, E::FromValue, 0x23A, 16384, 0, "set the starboard H.P. cock lever"},
-    {0x102FC, E::Set, 0x233, 1, 0, "start engine 1: the starter engages"},
-    {0x102FD, E::Set, 0x23D, 1, 0, "start engine 2: the starter engages"},
-    {0x10183, E::StepClamp, 0x22F, -0.1, 0, "engine 1 advanced-lever event: propeller variable toward 0"},
-    {0x10184, E::StepClamp, 0x239, -0.1, 0, "engine 2 advanced-lever event: propeller variable toward 0"},
-    {0x101D5, E::StepClamp, 0x22F, 0.1, 0, "engine 1 idle-lever event: propeller variable toward 1"},
-    {0x101DA, E::StepClamp, 0x239, 0.1, 0, "engine 2 idle-lever event: propeller variable toward 1"},
-    {0x10161, E::Set, 0x134, 1, 0, "select crossfeed LEFT"},
-    {0x1015F, E::Set, 0x134, 0, 0, "select crossfeed OFF"},
-    {0x10160, E::Set, 0x134, 2, 0, "select crossfeed RIGHT"},
-    {0x10022, E::Alternate, 0x14B, 0, 16383, "gear handle: to the other position"},
+    {event::engine_1_hp_cock_set, E::FromValue, var::engine_1_hp_cock, 16384, 0},
+    {event::engine_2_hp_cock_set, E::FromValue, var::engine_2_hp_cock, 16384, 0},
+    {event::engine_1_start, E::Set, var::engine_1_starter, 1, 0},
+    {event::engine_2_start, E::Set, var::engine_2_starter, 1, 0},
+    {event::engine_1_propeller_advanced, E::StepClamp, var::engine_1_propeller, -0.1, 0},
+    {event::engine_2_propeller_advanced, E::StepClamp, var::engine_2_propeller, -0.1, 0},
+    {event::engine_1_propeller_idle, E::StepClamp, var::engine_1_propeller, 0.1, 0},
+    {event::engine_2_propeller_idle, E::StepClamp, var::engine_2_propeller, 0.1, 0},
+    {event::crossfeed_left, E::Set, var::crossfeed, 1, 0},
+    {event::crossfeed_off, E::Set, var::crossfeed, 0, 0},
+    {event::crossfeed_right, E::Set, var::crossfeed, 2, 0},
+    {event::gear_toggle, E::Alternate, var::gear_handle, 0, 16383},
     // autopilot
-    {0x10100, E::Set, 0x67, 1, 0, "engage the autopilot"},
-    {0x100FF, E::Set, 0x67, 0, 0, "disengage the autopilot"},
-    {0x1010E, E::Set, 0x70, 1, 0, "approach hold on"},
-    {0x10116, E::Set, 0x70, 0, 0, "approach hold off"},
-    {0x1010F, E::Set, 0x6A, 1, 0, "heading hold on"},
-    {0x10117, E::Set, 0x6A, 0, 0, "heading hold off"},
-    {0x10110, E::Set, 0x6C, 1, 0, "altitude hold on"},
-    {0x10118, E::Set, 0x6C, 0, 0, "altitude hold off"},
-    {0x10112, E::Set, 0x71, 1, 0, "back-course hold on"},
-    {0x1011A, E::Set, 0x71, 0, 0, "back-course hold off"},
-    {0x10113, E::Set, 0x69, 1, 0, "NAV hold on"},
-    {0x1011B, E::Set, 0x69, 0, 0, "NAV hold off"},
-    {0x10111, E::Set, 0x68, 1, 0, "wing leveler on"},
-    {0x10119, E::Set, 0x68, 0, 0, "wing leveler off"},
-    {0x10101, E::Toggle, 0x72, 0, 0, "yaw damper toggle"},
+    {event::autopilot_on, E::Set, var::autopilot_master, 1, 0},
+    {event::autopilot_off, E::Set, var::autopilot_master, 0, 0},
+    {event::approach_hold_on, E::Set, var::approach_hold, 1, 0},
+    {event::approach_hold_off, E::Set, var::approach_hold, 0, 0},
+    {event::heading_hold_on, E::Set, var::heading_hold, 1, 0},
+    {event::heading_hold_off, E::Set, var::heading_hold, 0, 0},
+    {event::altitude_hold_on, E::Set, var::altitude_hold, 1, 0},
+    {event::altitude_hold_off, E::Set, var::altitude_hold, 0, 0},
+    {event::back_course_hold_on, E::Set, var::back_course_hold, 1, 0},
+    {event::back_course_hold_off, E::Set, var::back_course_hold, 0, 0},
+    {event::nav_hold_on, E::Set, var::nav_hold, 1, 0},
+    {event::nav_hold_off, E::Set, var::nav_hold, 0, 0},
+    {event::wing_leveler_on, E::Set, var::wing_leveler, 1, 0},
+    {event::wing_leveler_off, E::Set, var::wing_leveler, 0, 0},
+    {event::yaw_damper_toggle, E::Toggle, var::yaw_damper, 0, 0},
     // navigation
-    {0x10157, E::StepWrap, 0x6B, 1, 360, "heading bug one step up"},
-    {0x10158, E::StepWrap, 0x6B, -1, 360, "heading bug one step down"},
-    {0x1007F, E::StepWrap, 0x2D, 1, 360, "NAV 1 course one step up"},
-    {0x1007E, E::StepWrap, 0x2D, -1, 360, "NAV 1 course one step down"},
-    {0x10081, E::StepWrap, 0x36, 1, 360, "NAV 2 course one step up"},
-    {0x10080, E::StepWrap, 0x36, -1, 360, "NAV 2 course one step down"},
-    {0x10164, E::StepClamp, 0x6D, 1, 0, "altimeter setting one step up"},
-    {0x10165, E::StepClamp, 0x6D, -1, 0, "altimeter setting one step down"},
+    {event::heading_bug_up, E::StepWrap, var::heading_bug, 1, 360},
+    {event::heading_bug_down, E::StepWrap, var::heading_bug, -1, 360},
+    {event::nav_1_course_up, E::StepWrap, var::nav_1_course, 1, 360},
+    {event::nav_1_course_down, E::StepWrap, var::nav_1_course, -1, 360},
+    {event::nav_2_course_up, E::StepWrap, var::nav_2_course, 1, 360},
+    {event::nav_2_course_down, E::StepWrap, var::nav_2_course, -1, 360},
+    {event::altimeter_setting_up, E::StepClamp, var::altimeter_setting, 1, 0},
+    {event::altimeter_setting_down, E::StepClamp, var::altimeter_setting, -1, 0},
 });
 
 // Limits of the variables that StepClamp moves.
 struct Range {
-  uint32_t var;
+  vk4::Var var;
   double lo, hi;
 };
-constexpr Range ranges[] = {{0x22F, 0, 1}, {0x239, 0, 1}, {0x6D, 940, 1090}};
+constexpr Range ranges[] = {
+    {var::engine_1_propeller, 0, 1}, {var::engine_2_propeller, 0, 1}, {var::altimeter_setting, 940, 1090}};
 
 // Per engine: the variables the model moves.
 struct EngineVars {
-  uint32_t rpm, tgt, psi, oil_pressure, oil_temperature, fuel_flow, starter, hp_cock, lever;
+  vk4::Var rpm, tgt, psi, oil_pressure, oil_temperature, fuel_flow, starter, hp_cock, lever;
 };
 constexpr EngineVars engine_vars[2] = {
-    {0x2BC, 0x277, 0x275, 0x232, 0x231, 0x27E, 0x233, 0x230, 0x80},
-    {0x2C4, 0x28A, 0x288, 0x23C, 0x23B, 0x291, 0x23D, 0x23A, 0xA3},
+    {.rpm = var::engine_1_rpm,
+     .tgt = var::engine_1_tgt,
+     .psi = var::engine_1_psi,
+     .oil_pressure = var::engine_1_oil_pressure,
+     .oil_temperature = var::engine_1_oil_temperature,
+     .fuel_flow = var::engine_1_fuel_flow,
+     .starter = var::engine_1_starter,
+     .hp_cock = var::engine_1_hp_cock,
+     .lever = var::engine_1_rpm_lever},
+    {.rpm = var::engine_2_rpm,
+     .tgt = var::engine_2_tgt,
+     .psi = var::engine_2_psi,
+     .oil_pressure = var::engine_2_oil_pressure,
+     .oil_temperature = var::engine_2_oil_temperature,
+     .fuel_flow = var::engine_2_fuel_flow,
+     .starter = var::engine_2_starter,
+     .hp_cock = var::engine_2_hp_cock,
+     .lever = var::engine_2_rpm_lever},
 };
 
 // Engine figures: speeds in RPM, temperatures in degrees Celsius.
@@ -100,11 +119,16 @@ double lag(double value, double target, double tau, double dt) {
 
 }  // namespace
 
+std::string_view EventRule::role() const {
+  const EventInfo* e = find_event(event.id);
+  return e != nullptr ? e->role : std::string_view();
+}
+
 std::span<const EventRule> event_rules() { return rules; }
 
 const EventRule* find_rule(uint32_t event) {
   for (const EventRule& r : rules)
-    if (r.event == event) return &r;
+    if (r.event.id == event) return &r;
   return nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "framework/simulator.h"
 #include "host/core/host.h"
 
 namespace sim {
@@ -22,12 +23,12 @@ enum class Effect {
 };
 
 struct EventRule {
-  uint32_t event;
+  vk4::Event event;
   Effect effect;
-  uint32_t var;
+  vk4::Var var;
   double a = 0;
   double b = 0;
-  std::string_view role;
+  std::string_view role() const;  // the event's, from the catalogue
 };
 
 std::span<const EventRule> event_rules();

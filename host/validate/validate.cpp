@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "framework/panel_rules.h"
 #include "host/core/host.h"
 #include "host/core/module.h"
 #include "host/core/names.h"
@@ -64,7 +65,7 @@ std::string point(PIXPOINT p) { return "(" + std::to_string(p.x) + ", " + std::t
 
 // ---- static conformance ---------------------------------------------------------------
 
-bool is_element_bitmap(int32_t id) { return id % 0x100 == 0 && id >= 0x1100 && id <= 0x2000; }
+using vk4::rules::is_element_bitmap;
 
 void check_descriptor(Report& r, const host::Module& m, const std::string& path) {
   Checker c(r, "descriptor, import table and gauge header");
@@ -81,7 +82,7 @@ void check_descriptor(Report& r, const host::Module& m, const std::string& path)
   c.expect(h.header_version == GAUGE_HEADER_VERSION, "header version " + std::to_string(h.header_version) + ", not 800");
   const std::string stem = std::filesystem::path(path).stem().string();
   c.expect(m.name() == stem, "gauge name \"" + m.name() + "\" is not the file's name \"" + stem + "\"");
-  c.expect(h.size_x_mm == 100 && h.size_y_mm == 0,
+  c.expect(h.size_x_mm == vk4::rules::default_width_mm && h.size_y_mm == vk4::rules::default_height_mm,
            "default size " + std::to_string(h.size_x_mm) + " x " + std::to_string(h.size_y_mm) + ", not 100 x 0");
   c.expect(!h.query_routine && !h.install_routine && !h.initialize_routine && !h.update_routine &&
                !h.generate_routine && !h.draw_routine && !h.kill_routine,
@@ -123,7 +124,7 @@ void check_elements(Report& r, const host::Module& m) {
   c.expect(root->kind == ELEMENT_KIND_STATIC_IMAGE, "the root is a " + std::string(host::element_kind_name(root->kind)) +
                                                         ", not a static image");
   c.expect(root->position.x == 0 && root->position.y == 0, "the background is not at (0, 0)");
-  c.expect(root->bitmap == 0x100 || is_element_bitmap(root->bitmap), "background bitmap " + hex(root->bitmap) +
+  c.expect(vk4::rules::is_background_bitmap(root->bitmap), "background bitmap " + hex(root->bitmap) +
                                                                          " is neither 0x100 nor of the element range");
   int gw = 0, gh = 0;
   check_bitmap(c, m, root->bitmap, "the background", &gw, &gh);
@@ -148,11 +149,11 @@ void check_elements(Report& r, const host::Module& m) {
       case ELEMENT_KIND_ICON: {
         auto* icon = reinterpret_cast<ELEMENT_ICON*>(e);
         c.expect(icon->icon_mode == ICON_MODE, who + ": icon mode " + std::to_string(icon->icon_mode) + ", not 3");
-        c.expect(icon->frame_count >= 2 && icon->frame_count <= 6, who + ": " + std::to_string(icon->frame_count) + " frames");
+        c.expect(vk4::rules::is_frame_count(icon->frame_count), who + ": " + std::to_string(icon->frame_count) + " frames");
         c.expect(is_element_bitmap(e->bitmap), who + ": bitmap " + hex(e->bitmap) + " is not of the element range");
         c.expect(icon->value_routine != nullptr, who + ": no value routine");
         int w0 = 0, h0 = 0;
-        for (int k = 0; k < std::clamp(icon->frame_count, 0, 6); ++k) {
+        for (int k = 0; k < std::clamp(icon->frame_count, 0, vk4::rules::max_frames); ++k) {
           int w = 0, h = 0;
           check_bitmap(c, m, e->bitmap + k, who + " frame " + std::to_string(k), &w, &h);
           if (k == 0) w0 = w, h0 = h;
@@ -168,8 +169,8 @@ void check_elements(Report& r, const host::Module& m) {
         if (w > 0) c.expect(e->pivot.x >= 0 && e->pivot.y >= 0 && e->pivot.x < w && e->pivot.y < h,
                             who + ": pivot " + point(e->pivot) + " outside its bitmap");
         c.expect(n->value_routine != nullptr, who + ": no value routine");
-        const bool rows_ok = c.expect(n->calibration != nullptr && m.contains(n->calibration) && n->row_count >= 2 &&
-                                          n->row_count <= 5,
+        const bool rows_ok = c.expect(n->calibration != nullptr && m.contains(n->calibration) &&
+                                          vk4::rules::is_row_count(n->row_count),
                                       who + ": calibration table missing or of " + std::to_string(n->row_count) + " rows");
         if (rows_ok)
           for (int k = 0; k < n->row_count; ++k) {
@@ -185,12 +186,15 @@ void check_elements(Report& r, const host::Module& m) {
         c.expect(e->bitmap == NO_BITMAP, who + ": a string names bitmap " + hex(e->bitmap));
         c.expect(s->sources[1].id == 0 && s->sources[2].id == 0, who + ": sources 2 and 3 are not none");
         c.expect(s->box_w > 0 && s->box_h > 0, who + ": an empty text box");
-        c.expect(std::string(s->font_name, strnlen(s->font_name, FONT_NAME_SIZE)) == "Courier New",
+        c.expect(std::string_view(s->font_name, strnlen(s->font_name, FONT_NAME_SIZE)) == vk4::rules::font,
                  who + ": font is not \"Courier New\"");
-        c.expect(s->font_weight == 500 || s->font_weight == 700, who + ": font weight " + std::to_string(s->font_weight));
-        c.expect(s->charset == 1 && s->text_options[0] == 0 && s->text_options[1] == 0x4240,
+        c.expect(vk4::rules::is_font_weight(s->font_weight), who + ": font weight " + std::to_string(s->font_weight));
+        c.expect(s->charset == vk4::rules::charset && s->text_options[0] == vk4::rules::text_options[0] &&
+                     s->text_options[1] == vk4::rules::text_options[1],
                  who + ": character set or the words after it differ from the panel's");
-        c.expect(s->foreground == 0xFFFFFF && s->background == 0 && s->highlight == 0, who + ": colours differ");
+        c.expect(s->foreground == vk4::rules::foreground && s->background == vk4::rules::background &&
+                     s->highlight == vk4::rules::highlight,
+                 who + ": colours differ");
         c.expect(s->value_routine != nullptr, who + ": no value routine");
         break;
       }
@@ -232,17 +236,16 @@ void check_mouse(Report& r, const host::Module& m, host::Size size) {
     const std::string who = "area " + std::to_string(i);
     c.expect(a.kind == MOUSE_CHILD, who + ": kind " + std::to_string(a.kind) + ", not a child");
     c.expect(a.box.w > 0 && a.box.h > 0, who + ": an empty box");
-    c.expect(a.box.x >= 0 && a.box.y >= 0 && a.box.x < size.w && a.box.y < size.h, who + ": the box starts off the gauge");
-    c.expect(a.cursor == CURSOR_UP_ARROW || a.cursor == CURSOR_DOWN_ARROW || a.cursor == CURSOR_HAND,
+    c.expect(vk4::rules::starts_on(a.box, size.w, size.h), who + ": the box starts off the gauge");
+    c.expect(vk4::rules::is_child_cursor(a.cursor),
              who + ": cursor " + std::to_string(a.cursor) + " is not 1, 2 or 5");
-    c.expect(a.mouse_flags == MOUSE_LEFT_CLICK || a.mouse_flags == (MOUSE_LEFT_CLICK | MOUSE_REPEAT),
+    c.expect(vk4::rules::is_child_flags(a.mouse_flags),
              who + ": mouse flags " + hex(a.mouse_flags));
     c.expect(a.help_id == 0 && a.event_id == 0 && a.host_data == nullptr, who + ": help id, event id or host data set");
     c.expect(a.handler != nullptr, who + ": no click handler");
     for (size_t j = 0; j < boxes.size(); ++j) {
       const PIXBOX& b = boxes[j];
-      const bool overlap = a.box.x < b.x + b.w && b.x < a.box.x + a.box.w && a.box.y < b.y + b.h && b.y < a.box.y + a.box.h;
-      c.expect(!overlap, who + ": its box overlaps area " + std::to_string(j + 1) + "'s");
+      c.expect(!vk4::rules::overlap(a.box, b), who + ": its box overlaps area " + std::to_string(j + 1) + "'s");
     }
     boxes.push_back(a.box);
   }

@@ -75,6 +75,16 @@ json number(double v) {
   return v;
 }
 
+// The browser's cursor for a mouse area's: the page shows what the panel would.
+const char* css_cursor(int32_t cursor) {
+  switch (cursor) {
+    case CURSOR_HAND: return "pointer";
+    case CURSOR_UP_ARROW: return "n-resize";
+    case CURSOR_DOWN_ARROW: return "s-resize";
+    default: return "default";
+  }
+}
+
 }  // namespace
 
 LivePanel::LivePanel(PanelOptions o) : o_(std::move(o)) {
@@ -175,6 +185,7 @@ json LivePanel::panel() {
       const MOUSERECT& a = *list[i];
       areas.push_back({{"box", {a.box.x, a.box.y, a.box.w, a.box.h}},
                        {"cursor", a.cursor},
+                       {"css_cursor", css_cursor(a.cursor)},
                        {"repeat", (a.mouse_flags & MOUSE_REPEAT) != 0},
                        {"label", i < labels.size() ? labels[i] : ""}});
     }
@@ -202,7 +213,7 @@ json LivePanel::frame(uint64_t since, uint64_t events_since, int wait_ms) {
     if (l.seq > events_since) {
       const sim::EventRule* rule = sim::find_rule(l.event.id);
       events.push_back({{"seq", l.seq}, {"event", host::hex(l.event.id)}, {"value", l.event.value},
-                        {"role", rule != nullptr ? std::string(rule->role) : "not answered by the model"},
+                        {"role", rule != nullptr ? std::string(rule->role()) : "not answered by the model"},
                         {"time", std::round(l.at * 1000) / 1000}});
     }
   json vars = json::object();

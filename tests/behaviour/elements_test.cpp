@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "host/core/host.h"
-#include "host/core/rules.h"
+#include "framework/drawing_rules.h"
 #include "tests/behaviour/support.h"
 #include "tests/fixtures/elements_fixture.h"
 

@@ -113,7 +113,10 @@ TEST(Model, AnswersEachKindOfEvent) {
     EXPECT_NEAR(v.get(c.var), c.after, 1e-12) << std::hex << c.event << " from " << c.before;
   }
   EXPECT_EQ(v.type(0x134), host::VarType::Int32);
-  for (const auto& r : sim::event_rules()) EXPECT_NE(sim::find_var(r.var), nullptr) << std::hex << r.var;
+  for (const auto& r : sim::event_rules()) {
+    EXPECT_NE(sim::find_var(r.var.id), nullptr) << std::hex << r.var.id;
+    EXPECT_FALSE(r.role().empty()) << std::hex << r.event.id;
+  }
 }
 
 TEST(Model, AStarterSpinsAnEngineUpAndFuelKeepsItRunning) {

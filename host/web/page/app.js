@@ -12,7 +12,6 @@ let frame = 0, eventSeq = 0, panelVersion = -1;
 let pendingClick = null;    // when a press was sent, to measure click-to-picture
 window.vk4 = { frames: 0, lastClickLatency: null, events: [] };
 
-const cursors = { 5: 'pointer', 1: 'n-resize', 2: 's-resize' };
 
 async function api(path, body) {
   const r = await fetch(path, body === undefined ? {} : {
@@ -187,7 +186,7 @@ const buttons = ['left', 'middle', 'right'];
 canvas.addEventListener('mousemove', ev => {
   if (!panel) return;
   const a = areaAt(...panelPoint(ev));
-  canvas.style.cursor = a ? (cursors[a.cursor] || 'default') : 'default';
+  canvas.style.cursor = a ? a.css_cursor : 'default';
 });
 canvas.addEventListener('mousedown', async ev => {
   ev.preventDefault();

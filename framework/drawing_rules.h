@@ -1,6 +1,7 @@
 // How the host turns value-routine results into pictures where the modules leave it open,
-// and the needle rule the modules rely on. Header-only: the artwork draws dial marks by
-// the same rule, so that every mark sits where the needle points.
+// and the needle rule the modules rely on. Header-only and beside the gauges: the host
+// draws by these rules, and the artwork draws dial marks by the same needle rule, so that
+// every mark sits where the needle points.
 #pragma once
 
 #include <algorithm>
@@ -8,7 +9,7 @@
 #include <numbers>
 #include <span>
 
-namespace host {
+namespace vk4::rules {
 
 // The frame an icon of `frames` frames shows for a result: the whole part of the result
 // (rounded down), kept within 0 to frames - 1; a result that is not a number shows
@@ -68,4 +69,4 @@ inline double slider_offset(double result, double scale) {
   return std::isfinite(d) ? d : 0;
 }
 
-}  // namespace host
+}  // namespace vk4::rules
