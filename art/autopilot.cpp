@@ -153,12 +153,14 @@ void add_autopilot(Catalogue& c) {
       g.pictures.push_back({m.background, k::size, knob_side});
       g.pictures.push_back({k::face_bitmap, k::face_size, turning_face});
     } else {
-      g.pictures.push_back({m.background, k::size, m.background == 0x1600 ? heading_knob : course_knob});
+      g.pictures.push_back(
+          {m.background, k::size, m.background == 0x1600 ? heading_knob : course_knob});
     }
     c.push_back(std::move(g));
   }
   for (const r::Course& course : r::courses)
-    c.push_back({std::string(course.name), {{r::course_background, r::course_size, [](cairo_t*) {}}}});
+    c.push_back(
+        {std::string(course.name), {{r::course_background, r::course_size, [](cairo_t*) {}}}});
   c.push_back({"vk4_altset", {{r::altset_plate, r::altset_size, altset_plate}}});
 }
 

@@ -36,9 +36,9 @@ std::string encode_bmp(cairo_surface_t* surface) {
   put32(b, 40);  // BITMAPINFOHEADER
   put32(b, static_cast<uint32_t>(w));
   put32(b, static_cast<uint32_t>(h));  // positive: bottom-up
-  put16(b, 1);                          // planes
-  put16(b, 24);                         // bits per pixel
-  put32(b, 0);                          // BI_RGB, uncompressed
+  put16(b, 1);                         // planes
+  put16(b, 24);                        // bits per pixel
+  put32(b, 0);                         // BI_RGB, uncompressed
   put32(b, pixel_bytes);
   put32(b, 2835);  // 72 dpi
   put32(b, 2835);

@@ -60,7 +60,8 @@ void quadrant(cairo_t* cr) {
   }
   // "DOWN", "NOSE", "UP" read downwards, DOWN at the top.
   auto vertical = [&](std::string_view word, double top) {
-    for (size_t i = 0; i < word.size(); ++i) text_at(cr, std::string(1, word[i]), 98, top + 9.0 * i, 7, white);
+    for (size_t i = 0; i < word.size(); ++i)
+      text_at(cr, std::string(1, word[i]), 98, top + 9.0 * i, 7, white);
   };
   vertical("DOWN", 40);
   vertical("NOSE", 100);
@@ -180,7 +181,8 @@ void start_face(cairo_t* cr) {
 
 void start_button(cairo_t* cr, bool pressed) {
   lamp(cr, pressed);
-  const double cx = es::start_box.x + es::start_box.w / 2.0, cy = es::start_box.y + es::start_box.h / 2.0 - 4;
+  const double cx = es::start_box.x + es::start_box.w / 2.0,
+               cy = es::start_box.y + es::start_box.h / 2.0 - 4;
   disc(cr, cx, cy, 13, {230, 230, 230});  // the white ring
   disc(cr, cx, cy, 11, outline);
   if (pressed) {
@@ -215,16 +217,20 @@ void prop_face(cairo_t* cr) {
 }
 
 void light_32(cairo_t* cr, bool lit) {
-  box(cr, 0, 0, pl::light_32_size.w, pl::light_32_size.h, lit ? Rgb{230, 240, 255} : Rgb{26, 44, 96});
-  text_at(cr, "32\u00B0", pl::light_32_size.w / 2.0, 7, 8, lit ? Rgb{40, 70, 160} : Rgb{90, 120, 200});
+  box(cr, 0, 0, pl::light_32_size.w, pl::light_32_size.h,
+      lit ? Rgb{230, 240, 255} : Rgb{26, 44, 96});
+  text_at(cr, "32\u00B0", pl::light_32_size.w / 2.0, 7, 8,
+          lit ? Rgb{40, 70, 160} : Rgb{90, 120, 200});
 }
 
 void light_20_18(cairo_t* cr, bool lit) {
   box(cr, 0, 0, pl::light_20_18_size.w, 14, lit ? Rgb{255, 236, 90} : Rgb{96, 70, 14});
   box(cr, 0, 14, pl::light_20_18_size.w, 2, outline);  // the line between them
   box(cr, 0, 16, pl::light_20_18_size.w, 14, lit ? Rgb{255, 170, 190} : Rgb{100, 20, 24});
-  text_at(cr, "20\u00B0", pl::light_20_18_size.w / 2.0, 7, 8, lit ? Rgb{130, 90, 10} : Rgb{200, 150, 60});
-  text_at(cr, "18\u00B0", pl::light_20_18_size.w / 2.0, 23, 8, lit ? Rgb{150, 40, 60} : Rgb{210, 90, 90});
+  text_at(cr, "20\u00B0", pl::light_20_18_size.w / 2.0, 7, 8,
+          lit ? Rgb{130, 90, 10} : Rgb{200, 150, 60});
+  text_at(cr, "18\u00B0", pl::light_20_18_size.w / 2.0, 23, 8,
+          lit ? Rgb{150, 40, 60} : Rgb{210, 90, 90});
 }
 
 namespace xf = vk4::xfeed;
@@ -249,7 +255,8 @@ void xfeed_knob(cairo_t* cr, int frame) {
   disc(cr, cx, cy, 13, grey);
   disc(cr, cx - 3, cy - 3, 6, {160, 160, 160});
   const double r = a * M_PI / 180;
-  line(cr, cx - 4 * std::sin(r), cy + 4 * std::cos(r), cx + 12 * std::sin(r), cy - 12 * std::cos(r), 3.5, white);
+  line(cr, cx - 4 * std::sin(r), cy + 4 * std::cos(r), cx + 12 * std::sin(r), cy - 12 * std::cos(r),
+       3.5, white);
 }
 
 void flap_dial(cairo_t* cr) {
@@ -300,43 +307,57 @@ void gear_handle(cairo_t* cr, bool down) {
 }  // namespace
 
 void add_controls(Catalogue& c) {
-  GaugeArt q{"vk4_throttle", {{t::face_bitmap, t::size, quadrant}, {t::trim_bitmap, t::trim_size, trim_pointer}}};
+  GaugeArt q{"vk4_throttle",
+             {{t::face_bitmap, t::size, quadrant}, {t::trim_bitmap, t::trim_size, trim_pointer}}};
   for (int k = 0; k < 3; ++k) {
-    q.pictures.push_back({t::port.bitmap + k, t::hp_cock_size, [k](cairo_t* cr) { hp_cock_lever(cr, t::port, k); }});
     q.pictures.push_back(
-        {t::starboard.bitmap + k, t::hp_cock_size, [k](cairo_t* cr) { hp_cock_lever(cr, t::starboard, k); }});
+        {t::port.bitmap + k, t::hp_cock_size, [k](cairo_t* cr) { hp_cock_lever(cr, t::port, k); }});
+    q.pictures.push_back({t::starboard.bitmap + k, t::hp_cock_size,
+                          [k](cairo_t* cr) { hp_cock_lever(cr, t::starboard, k); }});
   }
-  for (int k = 0; k < 5; ++k) q.pictures.push_back({t::flap_bitmap + k, t::flap_size, [k](cairo_t* cr) { flap_lever(cr, k); }});
+  for (int k = 0; k < 5; ++k)
+    q.pictures.push_back(
+        {t::flap_bitmap + k, t::flap_size, [k](cairo_t* cr) { flap_lever(cr, k); }});
   for (int k = 0; k < 6; ++k)
     for (const t::RpmLever* l : {&t::port_rpm, &t::starboard_rpm})
-      q.pictures.push_back({l->bitmap + k, t::rpm_lever_size, [k](cairo_t* cr) { rpm_lever(cr, k); }});
+      q.pictures.push_back(
+          {l->bitmap + k, t::rpm_lever_size, [k](cairo_t* cr) { rpm_lever(cr, k); }});
   c.push_back(std::move(q));
 
   c.push_back({"vk4_engselect",
                {{es::selector_face, es::selector_size, selector_face},
-                {es::selector_lever, es::selector_lever_size, [](cairo_t* cr) { selector_lever(cr, false); }},
-                {es::selector_lever + 1, es::selector_lever_size, [](cairo_t* cr) { selector_lever(cr, true); }}}});
-  c.push_back({"vk4_engstart",
-               {{es::start_face, es::start_size, start_face},
-                {es::start_button, es::start_size, [](cairo_t* cr) { start_button(cr, false); }},
-                {es::start_button + 1, es::start_size, [](cairo_t* cr) { start_button(cr, true); }}}});
+                {es::selector_lever, es::selector_lever_size,
+                 [](cairo_t* cr) { selector_lever(cr, false); }},
+                {es::selector_lever + 1, es::selector_lever_size,
+                 [](cairo_t* cr) { selector_lever(cr, true); }}}});
+  c.push_back(
+      {"vk4_engstart",
+       {{es::start_face, es::start_size, start_face},
+        {es::start_button, es::start_size, [](cairo_t* cr) { start_button(cr, false); }},
+        {es::start_button + 1, es::start_size, [](cairo_t* cr) { start_button(cr, true); }}}});
   GaugeArt p{"vk4_proplights", {{pl::face_bitmap, pl::size, prop_face}}};
   for (const pl::Column* col : {&pl::port, &pl::starboard})
     for (int k = 0; k < 2; ++k) {
-      p.pictures.push_back({col->light_32 + k, pl::light_32_size, [k](cairo_t* cr) { light_32(cr, k == 1); }});
-      p.pictures.push_back({col->light_20_18 + k, pl::light_20_18_size, [k](cairo_t* cr) { light_20_18(cr, k == 1); }});
+      p.pictures.push_back(
+          {col->light_32 + k, pl::light_32_size, [k](cairo_t* cr) { light_32(cr, k == 1); }});
+      p.pictures.push_back({col->light_20_18 + k, pl::light_20_18_size,
+                            [k](cairo_t* cr) { light_20_18(cr, k == 1); }});
     }
   c.push_back(std::move(p));
   GaugeArt x{"vk4_xfeed", {{xf::face_bitmap, xf::size, xfeed_face}}};
-  for (int k = 0; k < 3; ++k) x.pictures.push_back({xf::knob_bitmap + k, xf::knob_size, [k](cairo_t* cr) { xfeed_knob(cr, k); }});
+  for (int k = 0; k < 3; ++k)
+    x.pictures.push_back(
+        {xf::knob_bitmap + k, xf::knob_size, [k](cairo_t* cr) { xfeed_knob(cr, k); }});
   c.push_back(std::move(x));
   c.push_back({"vk4_flaps",
                {{vk4::flaps::dial_bitmap, vk4::flaps::size, flap_dial},
                 {vk4::flaps::needle_bitmap, vk4::flaps::needle_size, flap_needle}}});
-  c.push_back({"vk4_hear_handle",
-               {{vk4::gear::background, vk4::gear::size, [](cairo_t*) {}},
-                {vk4::gear::handle_bitmap, vk4::gear::size, [](cairo_t* cr) { gear_handle(cr, false); }},
-                {vk4::gear::handle_bitmap + 1, vk4::gear::size, [](cairo_t* cr) { gear_handle(cr, true); }}}});
+  c.push_back(
+      {"vk4_hear_handle",
+       {{vk4::gear::background, vk4::gear::size, [](cairo_t*) {}},
+        {vk4::gear::handle_bitmap, vk4::gear::size, [](cairo_t* cr) { gear_handle(cr, false); }},
+        {vk4::gear::handle_bitmap + 1, vk4::gear::size,
+         [](cairo_t* cr) { gear_handle(cr, true); }}}});
 }
 
 }  // namespace art

@@ -61,7 +61,8 @@ void round_dial(cairo_t* cr, double cx, double cy, double face_r, double bezel_r
   disc(cr, cx, cy, face_r, face_grey);
 }
 
-void text_at(cairo_t* cr, std::string_view text, double cx, double cy, double size, Rgb c, bool heavy) {
+void text_at(cairo_t* cr, std::string_view text, double cx, double cy, double size, Rgb c,
+             bool heavy) {
   const std::string s(text);
   legend_font(cr, size);
   cairo_text_extents_t e;
@@ -79,11 +80,13 @@ void text_at(cairo_t* cr, std::string_view text, double cx, double cy, double si
   }
 }
 
-std::array<vk4::CalibrationPoint, 2> rows_for(PIXPOINT centre, double from, double sweep, double top) {
+std::array<vk4::CalibrationPoint, 2> rows_for(PIXPOINT centre, double from, double sweep,
+                                              double top) {
   // Two rows 1000 pixels out: the turn between them is the sweep (less than 360 here).
   auto at = [&](double degrees, double value) {
-    return vk4::CalibrationPoint{static_cast<int32_t>(std::lround(centre.x + 1000 * std::sin(rad(degrees)))),
-                                 static_cast<int32_t>(std::lround(centre.y - 1000 * std::cos(rad(degrees)))), value};
+    return vk4::CalibrationPoint{
+        static_cast<int32_t>(std::lround(centre.x + 1000 * std::sin(rad(degrees)))),
+        static_cast<int32_t>(std::lround(centre.y - 1000 * std::cos(rad(degrees)))), value};
   };
   return {at(from, 0), at(from + sweep, top)};
 }
@@ -101,7 +104,8 @@ void wedge_needle(cairo_t* cr, vk4::Size size) {
   cairo_fill(cr);
 }
 
-void bar_needle(cairo_t* cr, vk4::Size size, double bar_from, double counterweight, bool rounded_tip) {
+void bar_needle(cairo_t* cr, vk4::Size size, double bar_from, double counterweight,
+                bool rounded_tip) {
   const double mid = size.h / 2.0;
   if (counterweight > 0) {
     set(cr, needle_grey);

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "art/paint.h"
-#include "framework/types.h"
 #include "framework/drawing_rules.h"
+#include "framework/types.h"
 
 namespace art {
 
@@ -18,8 +18,10 @@ namespace art {
 class Scale {
  public:
   template <size_t N>
-  Scale(PIXPOINT pivot, const std::array<vk4::CalibrationPoint, N>& rows) : cx_(pivot.x), cy_(pivot.y) {
-    for (const auto& r : rows) stops_.push_back({vk4::rules::direction(pivot.x, pivot.y, r.x, r.y), r.value});
+  Scale(PIXPOINT pivot, const std::array<vk4::CalibrationPoint, N>& rows)
+      : cx_(pivot.x), cy_(pivot.y) {
+    for (const auto& r : rows)
+      stops_.push_back({vk4::rules::direction(pivot.x, pivot.y, r.x, r.y), r.value});
   }
   double cx() const { return cx_; }
   double cy() const { return cy_; }
@@ -48,7 +50,8 @@ void round_dial(cairo_t* cr, double cx, double cy, double face_r, double bezel_r
 
 // A scale from angles alone (for a face no needle reads): `from` degrees at value 0,
 // `sweep` degrees clockwise to `top`.
-std::array<vk4::CalibrationPoint, 2> rows_for(PIXPOINT centre, double from, double sweep, double top);
+std::array<vk4::CalibrationPoint, 2> rows_for(PIXPOINT centre, double from, double sweep,
+                                              double top);
 
 // A bar needle that widens from 3 pixels at its pivot end to the full height, then
 // comes to a point.
@@ -56,10 +59,12 @@ void wedge_needle(cairo_t* cr, vk4::Size size);
 
 // Text centred on a point (its ink box), in the legend face; heavy lettering is the same
 // face with its outline stroked as well.
-void text_at(cairo_t* cr, std::string_view text, double cx, double cy, double size, Rgb c, bool heavy = false);
+void text_at(cairo_t* cr, std::string_view text, double cx, double cy, double size, Rgb c,
+             bool heavy = false);
 
 // A bar needle pointing right: white from `bar_from` to the tip; rounded or pointed tip;
 // an optional dark grey counterweight over the first `counterweight` pixels.
-void bar_needle(cairo_t* cr, vk4::Size size, double bar_from, double counterweight, bool rounded_tip);
+void bar_needle(cairo_t* cr, vk4::Size size, double bar_from, double counterweight,
+                bool rounded_tip);
 
 }  // namespace art

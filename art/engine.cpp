@@ -30,7 +30,8 @@ void rpm_dial(cairo_t* cr) {
   const double sx = scale.cx(), sy = 114, sr = 11;
   ring(cr, sx, sy, sr, 1.2, light_grey);
   for (int i = 0; i < 12; ++i)
-    disc(cr, sx + (sr - 3) * std::sin(i * M_PI / 6), sy - (sr - 3) * std::cos(i * M_PI / 6), 0.9, white);
+    disc(cr, sx + (sr - 3) * std::sin(i * M_PI / 6), sy - (sr - 3) * std::cos(i * M_PI / 6), 0.9,
+         white);
   line(cr, sx, sy, sx + 6 * std::sin(M_PI / 3), sy - 6 * std::cos(M_PI / 3), 1.3, white);
   disc(cr, scale.cx(), scale.cy(), 5, needle_grey);
 }
@@ -45,8 +46,9 @@ void tgt_dial(cairo_t* cr, bool smooth) {
     if (v != 8) scale.mark(cr, v, 56, 66, 2.2, white);
   for (int i = 71; i < 90; ++i)
     if (i != 80) scale.mark(cr, i / 10.0, 61, 66, 1.0, white);  // about every 10 degrees
-  scale.mark(cr, 8, 52, 66, 2.4, white);                       // the long mark at 8
-  for (int v : {3, 5, 7, 8, 9, 11, 13}) scale.label(cr, v, 45, std::to_string(v), 10, white, smooth);
+  scale.mark(cr, 8, 52, 66, 2.4, white);                        // the long mark at 8
+  for (int v : {3, 5, 7, 8, 9, 11, 13})
+    scale.label(cr, v, 45, std::to_string(v), 10, white, smooth);
   text_at(cr, "TGT", scale.cx(), 45, 10, white, smooth);
   text_at(cr, "X100", scale.cx(), 56, 7, white, smooth);
   ring(cr, scale.cx(), scale.cy(), 9, 1.2, light_grey);
@@ -104,8 +106,9 @@ void oil_face(cairo_t* cr, const vk4::oil::Member& m) {
   const bool pressure = m.quantity == o::Quantity::Pressure;
   const o::Range range = o::range(m.quantity);
   for (const o::Side* side : {&m.left, &m.right}) {
-    const Scale scale = side->row_count == 3 ? Scale(side->pivot_at, side->rows)
-                                             : Scale(side->pivot_at, std::array{side->rows[0], side->rows[1]});
+    const Scale scale = side->row_count == 3
+                            ? Scale(side->pivot_at, side->rows)
+                            : Scale(side->pivot_at, std::array{side->rows[0], side->rows[1]});
     const double r = pressure ? 42 : 39;
     if (pressure) {
       scale.band(cr, 0, 5, r - 2, r + 3, band_red);
@@ -127,7 +130,7 @@ void oil_face(cairo_t* cr, const vk4::oil::Member& m) {
   }
   text_at(cr, m.top, w / 2, 22, 10, white);
   text_at(cr, m.bottom, w / 2, h - 22, 10, white);
-  line(cr, w / 2, 7.5, w / 2, 12, 2, white);       // index marks, top and bottom centre
+  line(cr, w / 2, 7.5, w / 2, 12, 2, white);  // index marks, top and bottom centre
   line(cr, w / 2, h - 12, w / 2, h - 7.5, 2, white);
 }
 
@@ -188,14 +191,18 @@ void add_engine(Catalogue& c) {
   for (const auto& m : vk4::oil::members)
     c.push_back({std::string(m.name),
                  {{vk4::oil::face_bitmap, vk4::oil::size, [&m](cairo_t* cr) { oil_face(cr, m); }},
-                  {m.left.bitmap, vk4::oil::needle_size, [](cairo_t* cr) { wedge_needle(cr, vk4::oil::needle_size); }},
-                  {m.right.bitmap, vk4::oil::needle_size, [](cairo_t* cr) { wedge_needle(cr, vk4::oil::needle_size); }}}});
+                  {m.left.bitmap, vk4::oil::needle_size,
+                   [](cairo_t* cr) { wedge_needle(cr, vk4::oil::needle_size); }},
+                  {m.right.bitmap, vk4::oil::needle_size,
+                   [](cairo_t* cr) { wedge_needle(cr, vk4::oil::needle_size); }}}});
   for (const auto& m : vk4::fuelflow::members) {
     const bool legends = m.readout;
     c.push_back({std::string(m.name),
-                 {{vk4::fuelflow::dial_bitmap, vk4::fuelflow::size, [legends](cairo_t* cr) { fuelflow_dial(cr, legends); }},
+                 {{vk4::fuelflow::dial_bitmap, vk4::fuelflow::size,
+                   [legends](cairo_t* cr) { fuelflow_dial(cr, legends); }},
                   {vk4::fuelflow::needle_bitmap, vk4::fuelflow::needle_size, [](cairo_t* cr) {
-                     bar_needle(cr, vk4::fuelflow::needle_size, vk4::fuelflow::needle_bar_from, 0, false);
+                     bar_needle(cr, vk4::fuelflow::needle_size, vk4::fuelflow::needle_bar_from, 0,
+                                false);
                    }}}});
   }
   c.push_back({"vk4_fuel", {{vk4::fuel::dial_bitmap, vk4::fuel::size, fuel_dial}}});

@@ -61,13 +61,17 @@ void write_gauge(const fs::path& out, const art::GaugeArt& g, bool png) {
     // The native table holds what a BITMAP resource holds: the BMP without its 14-byte
     // file header.
     const std::string label = "vk4_bitmap_" + hex(p.id);
-    as += "\t.balign 4\n" + label + ":\n\t.incbin \"" + bmp.string() + "\", 14\n" + label + "_end:\n";
-    table += "\t.quad " + std::to_string(p.id) + ", " + label + ", " + label + "_end - " + label + "\n";
+    as +=
+        "\t.balign 4\n" + label + ":\n\t.incbin \"" + bmp.string() + "\", 14\n" + label + "_end:\n";
+    table +=
+        "\t.quad " + std::to_string(p.id) + ", " + label + ", " + label + "_end - " + label + "\n";
   }
-  as += "\t.section .data.rel.ro,\"aw\"\n\t.balign 8\n\t.globl vk4_resource_table\n"
-        "\t.type vk4_resource_table, @object\nvk4_resource_table:\n" +
-        table + "\t.quad 0, 0, 0\n\t.size vk4_resource_table, .-vk4_resource_table\n"
-        "\t.section .note.GNU-stack,\"\",@progbits\n";
+  as +=
+      "\t.section .data.rel.ro,\"aw\"\n\t.balign 8\n\t.globl vk4_resource_table\n"
+      "\t.type vk4_resource_table, @object\nvk4_resource_table:\n" +
+      table +
+      "\t.quad 0, 0, 0\n\t.size vk4_resource_table, .-vk4_resource_table\n"
+      "\t.section .note.GNU-stack,\"\",@progbits\n";
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, "pictures %016llx", static_cast<unsigned long long>(hash));
   write_text(dir / "bitmaps.rc", "// " + std::string(stamp) + "\n" + rc);
@@ -78,10 +82,11 @@ void write_gauge(const fs::path& out, const art::GaugeArt& g, bool png) {
 
 int main(int argc, char** argv) {
   if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::puts("usage: vk4_art OUTDIR [--png]\n"
-              "Draws every bitmap of the panel into OUTDIR/<module>/<number>.bmp and writes\n"
-              "OUTDIR/<module>/bitmaps.rc and bitmaps.S, the module's resource lists.\n"
-              "--png also writes each picture as <number>.png, for looking at.");
+    std::puts(
+        "usage: vk4_art OUTDIR [--png]\n"
+        "Draws every bitmap of the panel into OUTDIR/<module>/<number>.bmp and writes\n"
+        "OUTDIR/<module>/bitmaps.rc and bitmaps.S, the module's resource lists.\n"
+        "--png also writes each picture as <number>.png, for looking at.");
     return 0;
   }
   const bool png = argc == 3 && std::strcmp(argv[2], "--png") == 0;

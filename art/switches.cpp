@@ -1,8 +1,9 @@
 // The toggle switches: a legend over a round base on each background, and the two lever
 // frames every switch shares.
+#include "gauges/electrical/switches.h"
+
 #include "art/catalogue.h"
 #include "art/paint.h"
-#include "gauges/electrical/switches.h"
 
 namespace art {
 namespace {
@@ -15,9 +16,9 @@ constexpr double pivot_x = 15, pivot_y = 30;
 void draw_background(cairo_t* cr, const vk4::switches::Member& m) {
   const double cx = m.size.w / 2.0;
   centred_text(cr, m.legend, cx, 9, 9, m.size.w - 2, white);
-  disc(cr, cx, pivot_y, 11, white);        // rim
-  disc(cr, cx, pivot_y, 10, grey);         // ring
-  disc(cr, cx, pivot_y, 6.5, dark_grey);   // centre
+  disc(cr, cx, pivot_y, 11, white);       // rim
+  disc(cr, cx, pivot_y, 10, grey);        // ring
+  disc(cr, cx, pivot_y, 6.5, dark_grey);  // centre
   ring(cr, cx, pivot_y, 6.5, 1, outline);
 }
 
@@ -38,8 +39,10 @@ void add_switches(Catalogue& c) {
   for (const auto& m : vk4::switches::members) {
     GaugeArt g{std::string(m.name), {}};
     g.pictures.push_back({m.background, m.size, [&m](cairo_t* cr) { draw_background(cr, m); }});
-    g.pictures.push_back({vk4::switches::lever_bitmap, lever_size, [](cairo_t* cr) { draw_lever(cr, false); }});
-    g.pictures.push_back({vk4::switches::lever_bitmap + 1, lever_size, [](cairo_t* cr) { draw_lever(cr, true); }});
+    g.pictures.push_back(
+        {vk4::switches::lever_bitmap, lever_size, [](cairo_t* cr) { draw_lever(cr, false); }});
+    g.pictures.push_back(
+        {vk4::switches::lever_bitmap + 1, lever_size, [](cairo_t* cr) { draw_lever(cr, true); }});
     c.push_back(std::move(g));
   }
 }

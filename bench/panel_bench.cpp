@@ -20,7 +20,9 @@ double copy_ns = 0;  // per copy, measured first
 
 struct Timer {
   std::chrono::steady_clock::time_point t = std::chrono::steady_clock::now();
-  double ns() const { return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t).count(); }
+  double ns() const {
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t).count();
+  }
 };
 
 void ratio(benchmark::State& s, double total_ns) {
@@ -107,11 +109,12 @@ void size_table() {
     for (const auto& r : pe.resources)
       if (r.type == 2) bitmaps += r.data.size();
     const uintmax_t size = std::filesystem::file_size(f);
-    std::printf("%-20s %10ju %10ju %10ju\n", f.stem().string().c_str(), size, bitmaps, size - bitmaps);
+    std::printf("%-20s %10ju %10ju %10ju\n", f.stem().string().c_str(), size, bitmaps,
+                size - bitmaps);
     if (size - bitmaps > worst) worst = size - bitmaps, worst_name = f.stem().string();
   }
-  std::printf("budget: at most 32768 bytes beyond the bitmaps; the largest is %s with %ju: %s\n", worst_name.c_str(),
-              worst, worst <= 32768 ? "within" : "OVER");
+  std::printf("budget: at most 32768 bytes beyond the bitmaps; the largest is %s with %ju: %s\n",
+              worst_name.c_str(), worst, worst <= 32768 ? "within" : "OVER");
 }
 
 }  // namespace

@@ -15,8 +15,8 @@
 namespace vk4 {
 
 struct Format {
-  int width = 0;       // at least this many characters
-  int precision = 6;   // digits after the point
+  int width = 0;      // at least this many characters
+  int precision = 6;  // digits after the point
   bool zero_pad = false;
 
   // Reads a format such as "%04.0f" or "%.2f" when the gauge compiles.
@@ -35,7 +35,8 @@ struct Format {
       while (f[i] >= '0' && f[i] <= '9') precision = precision * 10 + (f[i++] - '0');
     }
     if (f[i++] != 'f' || f[i] != '\0') throw "a readout format is %[0][width][.precision]f";
-    if (width > 40 || precision > 9) throw "a readout format's width is at most 40, its precision at most 9";
+    if (width > 40 || precision > 9)
+      throw "a readout format's width is at most 40, its precision at most 9";
   }
 };
 
@@ -100,7 +101,8 @@ struct Big {
 // Writes `value` by the format into `out`, at most `size` bytes with the terminator, and
 // returns the length the whole text has (as snprintf does).
 // Not inlined: one copy per module, and its cost stays apart from the gauge's own.
-[[gnu::noinline]] inline size_t format_fixed(char* out, size_t size, const Format& f, double value) {
+[[gnu::noinline]] inline size_t format_fixed(char* out, size_t size, const Format& f,
+                                             double value) {
   uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   const bool negative = (bits >> 63) != 0;

@@ -57,7 +57,9 @@ static int32_t HOSTCALL send_event(PIXPOINT*, uint32_t) {
 }
 
 // A value routine that passes its icon's source value on unchanged.
-[[maybe_unused]] static double HOSTCALL source_value(ELEMENT_ICON* icon) { return icon->source.value.d; }
+[[maybe_unused]] static double HOSTCALL source_value(ELEMENT_ICON* icon) {
+  return icon->source.value.d;
+}
 
 // A module variable of the simulator variable V, looked up by the host at pre-update.
 consteval MODULE_VAR module_var(Var v) {
@@ -180,7 +182,8 @@ consteval void link(Element<E>& made, Element<C>* child) {
 // The root of every gauge: its background at (0, 0).
 template <class C>
 consteval StaticImage static_image(StaticImage& self, int32_t bitmap, Element<C>* child) {
-  if (!rules::is_background_bitmap(bitmap)) throw "a background is bitmap 0x100 or of the element range";
+  if (!rules::is_background_bitmap(bitmap))
+    throw "a background is bitmap 0x100 or of the element range";
   StaticImage made{};
   made.element.header =
       element_header(self, ELEMENT_KIND_STATIC_IMAGE, bitmap, {0, 0}, {0, 0}, child);
@@ -201,11 +204,13 @@ struct IconFields {
 
 template <class C>
 consteval Icon icon(Icon& self, IconFields f, Element<C>* child) {
-  if (!rules::is_element_bitmap(f.bitmap)) throw "an icon's bitmap is a multiple of 0x100 from 0x1100 to 0x2000";
+  if (!rules::is_element_bitmap(f.bitmap))
+    throw "an icon's bitmap is a multiple of 0x100 from 0x1100 to 0x2000";
   if (!rules::is_frame_count(f.frames)) throw "an icon has 2 to 6 frames";
   if (!given(f.routine)) throw "an icon needs a value routine";
   Icon made{};
-  made.element.header = element_header(self, ELEMENT_KIND_ICON, f.bitmap, f.position, {0, 0}, child);
+  made.element.header =
+      element_header(self, ELEMENT_KIND_ICON, f.bitmap, f.position, {0, 0}, child);
   made.element.source.id = f.source.id;
   made.element.icon_mode = ICON_MODE;
   made.element.frame_count = f.frames;
@@ -234,13 +239,17 @@ struct NeedleFields {
 };
 
 template <size_t N, class C>
-consteval Needle needle(Needle& self, NeedleFields f, std::array<NONLINEARITY, N>& rows, Element<C>* child) {
-  if (!rules::is_element_bitmap(f.bitmap)) throw "a needle's bitmap is a multiple of 0x100 from 0x1100 to 0x2000";
+consteval Needle needle(Needle& self, NeedleFields f, std::array<NONLINEARITY, N>& rows,
+                        Element<C>* child) {
+  if (!rules::is_element_bitmap(f.bitmap))
+    throw "a needle's bitmap is a multiple of 0x100 from 0x1100 to 0x2000";
   if (!given(f.routine)) throw "a needle needs a value routine";
   Needle made{};
-  made.element.header = element_header(self, ELEMENT_KIND_NEEDLE, f.bitmap, f.pivot_at, f.pivot, child);
+  made.element.header =
+      element_header(self, ELEMENT_KIND_NEEDLE, f.bitmap, f.pivot_at, f.pivot, child);
   made.element.source.id = f.source.id;
-  if (f.row_count < 0 || f.row_count > static_cast<int32_t>(N)) throw "a needle uses at most the rows of its table";
+  if (f.row_count < 0 || f.row_count > static_cast<int32_t>(N))
+    throw "a needle uses at most the rows of its table";
   const int32_t used = f.row_count == 0 ? static_cast<int32_t>(N) : f.row_count;
   if (!rules::is_row_count(used)) throw "a needle has 2 to 5 calibration rows";
   made.element.calibration = rows.data();
@@ -267,7 +276,8 @@ consteval String string_element(String& self, StringFields f, Element<C>* child)
   if (!rules::is_font_weight(f.weight)) throw "a string's font weight is 500 or 700";
   if (!given(f.routine)) throw "a string needs a value routine";
   String made{};
-  made.element.header = element_header(self, ELEMENT_KIND_STRING, NO_BITMAP, f.position, {0, 0}, child);
+  made.element.header =
+      element_header(self, ELEMENT_KIND_STRING, NO_BITMAP, f.position, {0, 0}, child);
   made.element.sources[0].id = f.source.id;
   made.element.box_w = f.box.w;
   made.element.box_h = f.box.h;
@@ -300,10 +310,12 @@ struct SliderFields {
 
 template <class C>
 consteval Slider slider(Slider& self, SliderFields f, Element<C>* child) {
-  if (!rules::is_element_bitmap(f.bitmap)) throw "a slider's bitmap is a multiple of 0x100 from 0x1100 to 0x2000";
+  if (!rules::is_element_bitmap(f.bitmap))
+    throw "a slider's bitmap is a multiple of 0x100 from 0x1100 to 0x2000";
   if (!given(f.routine_x) || !given(f.routine_y)) throw "a slider needs both value routines";
   Slider made{};
-  made.element.header = element_header(self, ELEMENT_KIND_SLIDER, f.bitmap, f.position, {0, 0}, child);
+  made.element.header =
+      element_header(self, ELEMENT_KIND_SLIDER, f.bitmap, f.position, {0, 0}, child);
   made.element.source_x.id = f.source_x.id;
   made.element.scale_x = f.scale_x;
   made.element.source_y.id = f.source_y.id;
@@ -313,7 +325,9 @@ consteval Slider slider(Slider& self, SliderFields f, Element<C>* child) {
   link(made, child);
   return made;
 }
-consteval Slider slider(Slider& self, SliderFields f) { return slider<ELEMENT_SLIDER>(self, f, nullptr); }
+consteval Slider slider(Slider& self, SliderFields f) {
+  return slider<ELEMENT_SLIDER>(self, f, nullptr);
+}
 
 // ---- mouse areas ------------------------------------------------------------------------
 
@@ -336,7 +350,8 @@ consteval MOUSERECT mouse_marker(MOUSE_KIND kind) {
 // lie on the gauge (or, marked past_edge, at least start on it), never overlap, and use
 // the panel's cursors and flags.
 template <size_t N>
-consteval std::array<MOUSERECT, N + 3> mouse_table(Size gauge, const std::array<MouseArea, N>& areas) {
+consteval std::array<MOUSERECT, N + 3> mouse_table(Size gauge,
+                                                   const std::array<MouseArea, N>& areas) {
   std::array<MOUSERECT, N + 3> table{};
   table[0] = mouse_marker(MOUSE_PARENT);
   for (size_t i = 0; i < N; ++i) {
@@ -345,8 +360,10 @@ consteval std::array<MOUSERECT, N + 3> mouse_table(Size gauge, const std::array<
     if (!rules::starts_on(a.box, gauge.w, gauge.h)) throw "a mouse box starts on the gauge";
     if (!a.past_edge && !rules::lies_within(a.box, gauge.w, gauge.h))
       throw "a mouse box lies within the gauge (mark it past_edge if it is meant to reach past the edge)";
-    if (!rules::is_child_cursor(a.cursor)) throw "a child area shows the up arrow, the down arrow or the hand";
-    if (!rules::is_child_flags(a.flags)) throw "a child area answers the left button, with or without repeat";
+    if (!rules::is_child_cursor(a.cursor))
+      throw "a child area shows the up arrow, the down arrow or the hand";
+    if (!rules::is_child_flags(a.flags))
+      throw "a child area answers the left button, with or without repeat";
     if (!given(a.handler)) throw "a child area has a click handler";
     for (size_t j = 0; j < i; ++j)
       if (rules::overlap(a.box, areas[j].box)) throw "child boxes never overlap";
@@ -373,7 +390,8 @@ consteval std::array<MOUSERECT, 3> mouse_table(Size gauge) {
 template <class Row, size_t N>
 consteval const Row& member(const Row (&rows)[N], std::string_view name) {
 #ifdef VK4_FAMILY_SIZE
-  if (N != VK4_FAMILY_SIZE) throw "the build made another number of modules: write each row's name as .name = \"vk4_...\"";
+  if (N != VK4_FAMILY_SIZE)
+    throw "the build made another number of modules: write each row's name as .name = \"vk4_...\"";
 #endif
   for (size_t i = 0; i < N; ++i)
     for (size_t j = 0; j < i; ++j)
@@ -385,9 +403,10 @@ consteval const Row& member(const Row (&rows)[N], std::string_view name) {
 
 // ---- the gauge header ----------------------------------------------------------------------
 
-consteval GAUGEHDR make_gauge_header(std::string_view name, ELEMENT_HEADER** element_list, MOUSERECT* mouse,
-                                     GAUGE_SERVICE service) {
-  if (name.size() > 16 || name.substr(0, 4) != "vk4_") throw "a gauge is named vk4_ and a role word";
+consteval GAUGEHDR make_gauge_header(std::string_view name, ELEMENT_HEADER** element_list,
+                                     MOUSERECT* mouse, GAUGE_SERVICE service) {
+  if (name.size() > 16 || name.substr(0, 4) != "vk4_")
+    throw "a gauge is named vk4_ and a role word";
   GAUGEHDR h{};
   h.header_version = GAUGE_HEADER_VERSION;
   h.gauge_name = name.data();
@@ -403,11 +422,11 @@ consteval GAUGEHDR make_gauge_header(std::string_view name, ELEMENT_HEADER** ele
 
 // Defines the gauge's header and its module definition. NAME must be a string literal
 // (or a view of one): the header points at it.
-#define VK4_GAUGE(NAME, ROOT, MOUSE, ...)                                                   \
+#define VK4_GAUGE(NAME, ROOT, MOUSE, ...)                                                      \
   static_assert(std::string_view(NAME) == VK4_GAUGE_NAME, "the gauge is named as its module"); \
-  namespace {                                                                              \
-  constinit ELEMENT_HEADER* vk4_element_list = &(ROOT).element.header;                    \
-  constexpr vk4::ModuleDefinition vk4_definition = {__VA_ARGS__};                           \
-  }                                                                                        \
-  constinit GAUGEHDR vk4::gauge_header = vk4::make_gauge_header(                           \
+  namespace {                                                                                  \
+  constinit ELEMENT_HEADER* vk4_element_list = &(ROOT).element.header;                         \
+  constexpr vk4::ModuleDefinition vk4_definition = {__VA_ARGS__};                              \
+  }                                                                                            \
+  constinit GAUGEHDR vk4::gauge_header = vk4::make_gauge_header(                               \
       (NAME), &vk4_element_list, (MOUSE).data(), vk4::gauge_service<vk4_definition>);

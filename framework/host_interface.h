@@ -37,7 +37,7 @@ struct PIXBOX {
 
 struct PANELS {
   void* unused_slots[36];  // 0x00 to 0x8C: operations no gauge of this panel calls
-  int32_t(HOSTCALL* trigger_key_event)(uint32_t event_id, uint32_t value);             // 0x90
+  int32_t(HOSTCALL* trigger_key_event)(uint32_t event_id, uint32_t value);                 // 0x90
   int32_t(HOSTCALL* register_var_by_name)(void* storage, int32_t type, const char* name);  // 0x94
   void* unused_slot_0x98;
   int32_t(HOSTCALL* initialize_var_by_name)(MODULE_VAR* var, const char* name);  // 0x9C
@@ -48,13 +48,13 @@ struct PANELS {
 // ---- module descriptor and import table --------------------------------------------
 
 struct GAUGESLINKAGE {
-  uint32_t module_id;                 // 0x13
-  void(HOSTCALL* module_init)();      // does nothing
-  void(HOSTCALL* module_deinit)();    // does nothing
-  uint32_t host_word_4;               // 0
-  uint32_t host_word_5;               // 0
-  uint32_t module_version;            // 0x800
-  GAUGEHDR* gauge_header_table[2];    // the module's one gauge header, then 0
+  uint32_t module_id;               // 0x13
+  void(HOSTCALL* module_init)();    // does nothing
+  void(HOSTCALL* module_deinit)();  // does nothing
+  uint32_t host_word_4;             // 0
+  uint32_t host_word_5;             // 0
+  uint32_t module_version;          // 0x800
+  GAUGEHDR* gauge_header_table[2];  // the module's one gauge header, then 0
 };
 
 struct IMPORT_ENTRY {
@@ -94,18 +94,18 @@ enum VAR_TYPE : uint32_t {
 };
 
 union MODULE_VAR_VALUE {
-  double d;       // most variables
-  int32_t i;      // an integer variable sits in the first four bytes
+  double d;   // most variables
+  int32_t i;  // an integer variable sits in the first four bytes
   uint32_t u;
   uint8_t bytes[8];
 };
 
 struct MODULE_VAR {
-  uint32_t id;              // simulator variable number, 0 for none
-  void* pointer;            // named storage bound by initialize_var_by_name
-  uint32_t type;            // filled by the host
-  MODULE_VAR_VALUE value;   // filled by lookup_var
-  uint64_t host_field;      // the host's own
+  uint32_t id;             // simulator variable number, 0 for none
+  void* pointer;           // named storage bound by initialize_var_by_name
+  uint32_t type;           // filled by the host
+  MODULE_VAR_VALUE value;  // filled by lookup_var
+  uint64_t host_field;     // the host's own
 };
 
 // ---- elements -------------------------------------------------------------------------
@@ -130,10 +130,10 @@ struct FAILURE_RECORD {
 };
 
 struct ELEMENT_HEADER {
-  uint32_t kind;             // ELEMENT_KIND
-  int32_t bitmap;            // resource number, -1 for none
-  PIXPOINT position;         // top-left corner; for a needle its pivot
-  PIXPOINT pivot;            // pivot inside a needle's bitmap
+  uint32_t kind;      // ELEMENT_KIND
+  int32_t bitmap;     // resource number, -1 for none
+  PIXPOINT position;  // top-left corner; for a needle its pivot
+  PIXPOINT pivot;     // pivot inside a needle's bitmap
   GAUGEHDR* gauge_header;
   ELEMENT_HEADER** next;     // null-terminated list of children, or null
   FAILURE_RECORD* failures;  // ends with an all-zero record
@@ -153,7 +153,7 @@ struct ELEMENT_ICON {
 };
 
 struct NONLINEARITY {
-  int32_t x;       // a pixel of the background in the direction the needle points
+  int32_t x;  // a pixel of the background in the direction the needle points
   int32_t y;
   double value;
   double degrees;  // filled by the host
@@ -176,17 +176,17 @@ inline constexpr size_t TEXT_BUFFER_SIZE = 64;
 
 struct ELEMENT_STRING {
   ELEMENT_HEADER header;
-  MODULE_VAR sources[3];          // only the first names a simulator variable
-  char* text;                     // the host stores its text buffer's address here
+  MODULE_VAR sources[3];  // only the first names a simulator variable
+  char* text;             // the host stores its text buffer's address here
   int32_t box_w;
   int32_t box_h;
-  uint32_t foreground;            // 0xRRGGBB
+  uint32_t foreground;  // 0xRRGGBB
   uint32_t background;
   uint32_t highlight;
   char font_name[FONT_NAME_SIZE];
   int32_t font_weight;
   uint32_t charset;
-  uint32_t text_options[2];       // 0 and 0x4240 in every string
+  uint32_t text_options[2];  // 0 and 0x4240 in every string
   double(HOSTCALL* value_routine)(ELEMENT_STRING* element);
 };
 
@@ -237,18 +237,18 @@ struct MOUSERECT {
 inline constexpr uint32_t GAUGE_HEADER_VERSION = 800;
 
 struct GAUGEHDR {
-  uint32_t header_version;      // 800
+  uint32_t header_version;  // 800
   const char* gauge_name;
   ELEMENT_HEADER** element_list;  // a variable holding the root element's address
-  void* query_routine;          // this panel has no separate routines: all 0
+  void* query_routine;            // this panel has no separate routines: all 0
   void* install_routine;
   void* initialize_routine;
   void* update_routine;
   void* generate_routine;
   void* draw_routine;
   void* kill_routine;
-  uint32_t size_x_mm;           // 100
-  uint32_t size_y_mm;           // 0
+  uint32_t size_x_mm;  // 100
+  uint32_t size_y_mm;  // 0
   MOUSERECT* mouse_table;
   GAUGE_SERVICE service;
   uint32_t user_data;

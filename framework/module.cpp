@@ -1,7 +1,7 @@
 // What every module shares: the two exports, the module-level state and the
 // sound-library binding. The service routine is made for each gauge (framework/gauge.h).
-#include "framework/module_state.h"
 #include "framework/gauge.h"
+#include "framework/module_state.h"
 #include "framework/winload.h"
 
 namespace {

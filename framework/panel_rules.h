@@ -12,7 +12,9 @@ namespace vk4::rules {
 
 // Bitmaps: a background is 0x100 or of the element range; every other element's
 // bitmap is a multiple of 0x100 from 0x1100 to 0x2000.
-constexpr bool is_element_bitmap(int32_t id) { return id % 0x100 == 0 && id >= 0x1100 && id <= 0x2000; }
+constexpr bool is_element_bitmap(int32_t id) {
+  return id % 0x100 == 0 && id >= 0x1100 && id <= 0x2000;
+}
 constexpr bool is_background_bitmap(int32_t id) { return id == 0x100 || is_element_bitmap(id); }
 
 // An icon has 2 to 6 frames; a needle 2 to 5 calibration rows.
@@ -30,11 +32,17 @@ inline constexpr uint32_t text_options[2] = {0, 0x4240};
 
 // A child mouse area shows the up arrow, the down arrow or the hand, and answers the
 // left button, with or without repeat.
-constexpr bool is_child_cursor(int32_t c) { return c == CURSOR_UP_ARROW || c == CURSOR_DOWN_ARROW || c == CURSOR_HAND; }
-constexpr bool is_child_flags(uint32_t f) { return f == MOUSE_LEFT_CLICK || f == (MOUSE_LEFT_CLICK | MOUSE_REPEAT); }
+constexpr bool is_child_cursor(int32_t c) {
+  return c == CURSOR_UP_ARROW || c == CURSOR_DOWN_ARROW || c == CURSOR_HAND;
+}
+constexpr bool is_child_flags(uint32_t f) {
+  return f == MOUSE_LEFT_CLICK || f == (MOUSE_LEFT_CLICK | MOUSE_REPEAT);
+}
 
 // A box is never empty and starts on the gauge; two child boxes never overlap.
-constexpr bool starts_on(const PIXBOX& b, int32_t w, int32_t h) { return b.x >= 0 && b.y >= 0 && b.x < w && b.y < h; }
+constexpr bool starts_on(const PIXBOX& b, int32_t w, int32_t h) {
+  return b.x >= 0 && b.y >= 0 && b.x < w && b.y < h;
+}
 constexpr bool lies_within(const PIXBOX& b, int32_t w, int32_t h) {
   return starts_on(b, w, h) && b.x + b.w <= w && b.y + b.h <= h;
 }

@@ -1,7 +1,8 @@
 // An autopilot key: it shows its state and asks the host to change it; the state lives
 // in the host and changes only in answer to the key events.
-#include "framework/gauge.h"
 #include "gauges/autopilot/buttons.h"
+
+#include "framework/gauge.h"
 
 namespace {
 
@@ -24,11 +25,17 @@ int32_t HOSTCALL key_click(PIXPOINT*, uint32_t) {
   return 0;
 }
 
-constinit Icon light = icon(light, {.bitmap = M.icon, .frames = 2, .position = {0, 0}, .source = M.state, .routine = source_value});
+constinit Icon light = icon(light, {.bitmap = M.icon,
+                                    .frames = 2,
+                                    .position = {0, 0},
+                                    .source = M.state,
+                                    .routine = source_value});
 constinit StaticImage face = static_image(face, M.background, &light);
-constinit auto mouse =
-    mouse_table(M.size, std::array{MouseArea{buttons::box(M.size), CURSOR_HAND, MOUSE_LEFT_CLICK, key_click}});
+constinit auto mouse = mouse_table(
+    M.size, std::array{MouseArea{buttons::box(M.size), CURSOR_HAND, MOUSE_LEFT_CLICK, key_click}});
 
 }  // namespace
 
-VK4_GAUGE(M.name, face, mouse, .refreshed = two_state ? std::span<MODULE_VAR* const>(refreshed) : std::span<MODULE_VAR* const>())
+VK4_GAUGE(M.name, face, mouse,
+          .refreshed = two_state ? std::span<MODULE_VAR* const>(refreshed)
+                                 : std::span<MODULE_VAR* const>())

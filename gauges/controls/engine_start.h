@@ -25,7 +25,9 @@ inline constexpr Size start_size = {52, 80};
 inline constexpr int32_t start_face = 0x1400;
 inline constexpr int32_t start_button = 0x1300;  // frame 0 lamp dark, button out; 1 lit, pressed in
 inline constexpr PIXBOX start_box = {8, 44, 34, 34};
-inline constexpr Var starter_1 = var::engine_1_starter, starter_2 = var::engine_2_starter;  // engaged: 0 off, 1 on
-inline constexpr Event start_engine_1 = event::engine_1_start, start_engine_2 = event::engine_2_start;
+inline constexpr Var starter_1 = var::engine_1_starter,
+                     starter_2 = var::engine_2_starter;  // engaged: 0 off, 1 on
+inline constexpr Event start_engine_1 = event::engine_1_start,
+                       start_engine_2 = event::engine_2_start;
 
 }  // namespace vk4::engine_start

@@ -30,8 +30,10 @@ constinit Icon lever = icon(lever, {.bitmap = es::selector_lever,
                                     .routine = selector_routine});
 constinit StaticImage face = static_image(face, es::selector_face, &lever);
 constinit auto mouse =
-    mouse_table(es::selector_size, std::array{MouseArea{es::selector_box, CURSOR_HAND, MOUSE_LEFT_CLICK, flip}});
+    mouse_table(es::selector_size,
+                std::array{MouseArea{es::selector_box, CURSOR_HAND, MOUSE_LEFT_CLICK, flip}});
 
 }  // namespace
 
-VK4_GAUGE("vk4_engselect", face, mouse, .statics = statics, .pre_install = publish, .pre_kill = withdraw)
+VK4_GAUGE("vk4_engselect", face, mouse, .statics = statics, .pre_install = publish,
+          .pre_kill = withdraw)

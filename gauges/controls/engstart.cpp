@@ -48,10 +48,12 @@ double HOSTCALL start_lamp(ELEMENT_ICON* icon) {
   return icon->source.value.d;
 }
 
-constinit Icon button = icon(button, {.bitmap = es::start_button, .frames = 2, .position = {0, 0}, .routine = start_lamp});
+constinit Icon button = icon(
+    button, {.bitmap = es::start_button, .frames = 2, .position = {0, 0}, .routine = start_lamp});
 constinit StaticImage face = static_image(face, es::start_face, &button);
 constinit auto mouse = mouse_table(
-    es::start_size, std::array{MouseArea{es::start_box, CURSOR_HAND, MOUSE_LEFT_CLICK | MOUSE_REPEAT, start_click}});
+    es::start_size, std::array{MouseArea{es::start_box, CURSOR_HAND,
+                                         MOUSE_LEFT_CLICK | MOUSE_REPEAT, start_click}});
 
 }  // namespace
 

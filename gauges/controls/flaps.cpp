@@ -1,6 +1,7 @@
 // The flap indicator's needle: one unit per detent, kept on the dial.
-#include "framework/gauge.h"
 #include "gauges/controls/flaps.h"
+
+#include "framework/gauge.h"
 
 namespace {
 

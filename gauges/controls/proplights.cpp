@@ -1,8 +1,9 @@
 // The propeller lights and their feathering logic. A latch per engine links the two:
 // set only by the 32° light's routine, read by the 20°/18° routine and by the pre-update
 // logic, which therefore see the RPM as the 32° light was last evaluated.
-#include "framework/gauge.h"
 #include "gauges/controls/proplights.h"
+
+#include "framework/gauge.h"
 
 namespace {
 
@@ -87,4 +88,5 @@ constinit auto mouse = mouse_table(p::size);
 
 }  // namespace
 
-VK4_GAUGE("vk4_proplights", face, mouse, .refreshed = refreshed, .statics = statics, .pre_update = propeller_logic)
+VK4_GAUGE("vk4_proplights", face, mouse, .refreshed = refreshed, .statics = statics,
+          .pre_update = propeller_logic)

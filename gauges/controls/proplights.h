@@ -18,9 +18,9 @@ struct Column {
   int32_t light_20_18;  // both lights, frame 0 dark, 1 lit
   PIXPOINT at_32;
   PIXPOINT at_20_18;
-  Var rpm;              // engine RPM, the 32° light's source
-  Var lever;            // the R.P.M. lever position
-  Var propeller;        // the engine's propeller variable, 0 to 1
+  Var rpm;        // engine RPM, the 32° light's source
+  Var lever;      // the R.P.M. lever position
+  Var propeller;  // the engine's propeller variable, 0 to 1
   Event advanced_event, idle_event;
 };
 

@@ -1,10 +1,11 @@
 // The engine control quadrant. Every lever picture and the trim pointer follow the
 // simulator; the gauge keeps no lever position of its own. One static, lever_frame,
 // is shared by all four lever icons: the last frame any of them computed.
+#include "gauges/controls/throttle.h"
+
 #include <cmath>
 
 #include "framework/gauge.h"
-#include "gauges/controls/throttle.h"
 
 namespace {
 
@@ -61,9 +62,13 @@ constinit Icon port_rpm = icon(port_rpm,
                                 .position = t::port_rpm.at,
                                 .routine = rpm_lever<port_rpm_position>},
                                &starboard_rpm);
-constinit Icon flap = icon(
-    flap, {.bitmap = t::flap_bitmap, .frames = 5, .position = t::flap_at, .source = t::flap_source, .routine = flap_lever},
-    &port_rpm);
+constinit Icon flap = icon(flap,
+                           {.bitmap = t::flap_bitmap,
+                            .frames = 5,
+                            .position = t::flap_at,
+                            .source = t::flap_source,
+                            .routine = flap_lever},
+                           &port_rpm);
 constinit Slider trim = slider(trim,
                                {.bitmap = t::trim_bitmap,
                                 .position = t::trim_at,
@@ -81,22 +86,27 @@ constinit Icon starboard_hp = icon(starboard_hp,
                                     .source = t::starboard.source,
                                     .routine = hp_cock_lever},
                                    &trim);
-constinit Icon port_hp = icon(
-    port_hp,
-    {.bitmap = t::port.bitmap, .frames = 3, .position = t::port.at, .source = t::port.source, .routine = hp_cock_lever},
-    &starboard_hp);
+constinit Icon port_hp = icon(port_hp,
+                              {.bitmap = t::port.bitmap,
+                               .frames = 3,
+                               .position = t::port.at,
+                               .source = t::port.source,
+                               .routine = hp_cock_lever},
+                              &starboard_hp);
 constinit StaticImage face = static_image(face, t::face_bitmap, &port_hp);
 
 template <const t::HpCock& L>
 constexpr std::array<MouseArea, 3> hp_cock_areas() {
-  return {MouseArea{L.lock_out, CURSOR_HAND, MOUSE_LEFT_CLICK, send_event<L.event, t::lock_out_value>},
-          MouseArea{L.open, CURSOR_HAND, MOUSE_LEFT_CLICK, send_event<L.event, t::open_value>},
-          MouseArea{L.shut, CURSOR_HAND, MOUSE_LEFT_CLICK, send_event<L.event, t::shut_value>}};
+  return {
+      MouseArea{L.lock_out, CURSOR_HAND, MOUSE_LEFT_CLICK, send_event<L.event, t::lock_out_value>},
+      MouseArea{L.open, CURSOR_HAND, MOUSE_LEFT_CLICK, send_event<L.event, t::open_value>},
+      MouseArea{L.shut, CURSOR_HAND, MOUSE_LEFT_CLICK, send_event<L.event, t::shut_value>}};
 }
 constexpr auto port_areas = hp_cock_areas<t::port>();
 constexpr auto starboard_areas = hp_cock_areas<t::starboard>();
-constinit auto mouse = mouse_table(t::size, std::array{port_areas[0], port_areas[1], port_areas[2],
-                                                       starboard_areas[0], starboard_areas[1], starboard_areas[2]});
+constinit auto mouse =
+    mouse_table(t::size, std::array{port_areas[0], port_areas[1], port_areas[2], starboard_areas[0],
+                                    starboard_areas[1], starboard_areas[2]});
 
 }  // namespace
 

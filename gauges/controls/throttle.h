@@ -18,8 +18,8 @@ inline constexpr Size hp_cock_size = {30, 180};
 struct HpCock {
   int32_t bitmap;
   PIXPOINT at;
-  Var source;   // the lever as a fraction: 0 SHUT, 0.25 OPEN, 1 LOCK OUT
-  Event event;  // sets the lever; the value on a scale where 16384 is full travel
+  Var source;                   // the lever as a fraction: 0 SHUT, 0.25 OPEN, 1 LOCK OUT
+  Event event;                  // sets the lever; the value on a scale where 16384 is full travel
   PIXBOX lock_out, open, shut;  // the click areas, each over its legend and the slot
 };
 inline constexpr HpCock port = {.bitmap = 0x1100,
@@ -47,13 +47,14 @@ inline constexpr double trim_offset = 0.26;
 inline constexpr double trim_scale = 321.153846153846;
 // The scale's marks, top ("1", nose down) to bottom, and their labels.
 inline constexpr int trim_marks[] = {38, 58, 80, 100, 120, 143, 165, 186, 205};
-inline constexpr const char* trim_labels[] = {"1", "3/4", "1/2", "1/4", "0", "1/4", "1/2", "3/4", "1"};
+inline constexpr const char* trim_labels[] = {"1",   "3/4", "1/2", "1/4", "0",
+                                              "1/4", "1/2", "3/4", "1"};
 
 // The flap lever: frames 0 to 4 at the detents UP, 11, 16, 26, DN from the top down.
 inline constexpr int32_t flap_bitmap = 0x1600;
 inline constexpr Size flap_size = {20, 140};
 inline constexpr PIXPOINT flap_at = {337, 48};
-inline constexpr Var flap_source = var::flap_handle;  // 4096 per detent
+inline constexpr Var flap_source = var::flap_handle;              // 4096 per detent
 inline constexpr int flap_detent_rows[] = {12, 41, 70, 99, 128};  // the head's centre in the frame
 inline constexpr const char* flap_detents[] = {"UP", "11", "16", "26", "DN"};
 
@@ -64,8 +65,10 @@ struct RpmLever {
   PIXPOINT at;
   Var position;  // module variable: 0 at IDLING, rising toward MAX
 };
-inline constexpr RpmLever port_rpm = {.bitmap = 0x1700, .at = {162, 1}, .position = var::engine_1_rpm_lever};
-inline constexpr RpmLever starboard_rpm = {.bitmap = 0x1800, .at = {198, 1}, .position = var::engine_2_rpm_lever};
+inline constexpr RpmLever port_rpm = {
+    .bitmap = 0x1700, .at = {162, 1}, .position = var::engine_1_rpm_lever};
+inline constexpr RpmLever starboard_rpm = {
+    .bitmap = 0x1800, .at = {198, 1}, .position = var::engine_2_rpm_lever};
 inline constexpr double rpm_lever_step = 3200;
 
 }  // namespace vk4::throttle

@@ -1,7 +1,8 @@
 // The crossfeed selector: a click on a position's legend asks the simulator for it; the
 // knob follows the simulator's state.
-#include "framework/gauge.h"
 #include "gauges/controls/xfeed.h"
+
+#include "framework/gauge.h"
 
 namespace {
 
@@ -17,14 +18,22 @@ double HOSTCALL knob(ELEMENT_ICON* icon) {
   return 0.0;
 }
 
-constinit Icon knob_element =
-    icon(knob_element, {.bitmap = x::knob_bitmap, .frames = 3, .position = x::knob_at, .source = x::state, .routine = knob});
+constinit Icon knob_element = icon(knob_element, {.bitmap = x::knob_bitmap,
+                                                  .frames = 3,
+                                                  .position = x::knob_at,
+                                                  .source = x::state,
+                                                  .routine = knob});
 constinit StaticImage face = static_image(face, x::face_bitmap, &knob_element);
 template <const xfeed::Position& P>
 constexpr MouseArea area() {
-  return {.box = P.box, .cursor = CURSOR_HAND, .flags = MOUSE_LEFT_CLICK, .handler = send_event<P.event>, .past_edge = P.past_edge};
+  return {.box = P.box,
+          .cursor = CURSOR_HAND,
+          .flags = MOUSE_LEFT_CLICK,
+          .handler = send_event<P.event>,
+          .past_edge = P.past_edge};
 }
-constinit auto mouse = mouse_table(x::size, std::array{area<x::left>(), area<x::off>(), area<x::right>()});
+constinit auto mouse =
+    mouse_table(x::size, std::array{area<x::left>(), area<x::off>(), area<x::right>()});
 
 }  // namespace
 

@@ -22,6 +22,7 @@ struct Position {
 // The RIGHT box reaches 7 columns past the right edge of the background.
 inline constexpr Position left = {.box = {3, 2, 32, 57}, .event = event::crossfeed_left};
 inline constexpr Position off = {.box = {36, 0, 28, 48}, .event = event::crossfeed_off};
-inline constexpr Position right = {.box = {66, 0, 41, 54}, .event = event::crossfeed_right, .past_edge = true};
+inline constexpr Position right = {
+    .box = {66, 0, 41, 54}, .event = event::crossfeed_right, .past_edge = true};
 
 }  // namespace vk4::xfeed

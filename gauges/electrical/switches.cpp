@@ -1,7 +1,8 @@
 // A toggle switch: the lever follows the simulator's state variable; a click asks the
 // simulator to flip the system. Built once per row of the family table.
-#include "framework/gauge.h"
 #include "gauges/electrical/switches.h"
+
+#include "framework/gauge.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
 // A fuel flow gauge: the needle in hundreds of kilograms per hour, clamped to the dial;
 // the readout in whole kilograms per hour, without limits.
+#include "gauges/engine/fuelflow.h"
+
 #include "framework/gauge.h"
 #include "framework/readout.h"
-#include "gauges/engine/fuelflow.h"
 
 namespace {
 

@@ -15,13 +15,19 @@ namespace vk4::fuelflow {
 struct Member {
   std::string_view name;
   Var source;    // fuel flow, pounds per hour
-  bool readout;     // the digital readout; without it the chain ends with the needle
+  bool readout;  // the digital readout; without it the chain ends with the needle
 };
 
 inline constexpr Member members[] = {
-    {.name = "vk4_fuelflow1", .source = var::engine_1_fuel_flow, .readout = true},  // engine 1, left
-    {.name = "vk4_fuelflow2", .source = var::engine_2_fuel_flow, .readout = true},  // engine 2, right
-    {.name = "vk4_fuelflow", .source = var::engine_1_fuel_flow, .readout = false},  // engine 1, needle only
+    {.name = "vk4_fuelflow1",
+     .source = var::engine_1_fuel_flow,
+     .readout = true},  // engine 1, left
+    {.name = "vk4_fuelflow2",
+     .source = var::engine_2_fuel_flow,
+     .readout = true},  // engine 2, right
+    {.name = "vk4_fuelflow",
+     .source = var::engine_1_fuel_flow,
+     .readout = false},  // engine 1, needle only
 };
 
 inline constexpr Size size = {240, 237};
@@ -39,6 +45,5 @@ inline constexpr std::array<CalibrationPoint, 2> rows = {{{201, 67, 0.0}, {37, 6
 
 inline constexpr PIXPOINT readout_at = {94, 42};
 inline constexpr Size readout_box = {148, 36};
-
 
 }  // namespace vk4::fuelflow

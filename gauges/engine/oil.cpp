@@ -1,6 +1,7 @@
 // An oil gauge: both engines' needles read their own source through one routine.
-#include "framework/gauge.h"
 #include "gauges/engine/oil.h"
+
+#include "framework/gauge.h"
 
 namespace {
 

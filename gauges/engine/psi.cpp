@@ -1,6 +1,7 @@
 // A PSI gauge: the engine's ratio at 500 psi per unit, kept on the dial.
-#include "framework/gauge.h"
 #include "gauges/engine/psi.h"
+
+#include "framework/gauge.h"
 
 namespace {
 

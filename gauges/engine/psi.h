@@ -32,5 +32,4 @@ inline constexpr double full_scale = 600;
 // 0 just left of 6 o'clock, 600 just right of it: 325.1 degrees clockwise the long way.
 inline constexpr std::array<CalibrationPoint, 2> rows = {{{64, 140, 0.0}, {105, 141, 600.0}}};
 
-
 }  // namespace vk4::psi

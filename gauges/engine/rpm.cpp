@@ -1,6 +1,7 @@
 // An RPM gauge: the needle shows engine speed, clamped to the dial.
-#include "framework/gauge.h"
 #include "gauges/engine/rpm.h"
+
+#include "framework/gauge.h"
 
 namespace {
 

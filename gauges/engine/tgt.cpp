@@ -1,6 +1,7 @@
 // A turbine gas temperature gauge: degrees Rankine to hundreds of degrees Celsius.
-#include "framework/gauge.h"
 #include "gauges/engine/tgt.h"
+
+#include "framework/gauge.h"
 
 namespace {
 

@@ -16,13 +16,16 @@ double HOSTCALL setting_text(ELEMENT_STRING* e) {
   return 0.0;
 }
 
-constinit String text = string_element(
-    text, {.position = r::altset_text_at, .box = r::altset_box, .source = r::altset_source, .weight = 500,
-           .routine = setting_text});
+constinit String text = string_element(text, {.position = r::altset_text_at,
+                                              .box = r::altset_box,
+                                              .source = r::altset_source,
+                                              .weight = 500,
+                                              .routine = setting_text});
 constinit StaticImage plate = static_image(plate, r::altset_plate, &text);
 constinit auto mouse = mouse_table(
     r::altset_size,
-    std::array{MouseArea{r::altset_up, CURSOR_UP_ARROW, MOUSE_LEFT_CLICK | MOUSE_REPEAT, send_event<r::altset_step_up>},
+    std::array{MouseArea{r::altset_up, CURSOR_UP_ARROW, MOUSE_LEFT_CLICK | MOUSE_REPEAT,
+                         send_event<r::altset_step_up>},
                MouseArea{r::altset_down, CURSOR_DOWN_ARROW, MOUSE_LEFT_CLICK | MOUSE_REPEAT,
                          send_event<r::altset_step_down>}});
 

@@ -1,6 +1,7 @@
 // A heading or course knob. Step size, limits and wrap-around are the host's.
-#include "framework/gauge.h"
 #include "gauges/navigation/knobs.h"
+
+#include "framework/gauge.h"
 
 namespace {
 
@@ -18,9 +19,10 @@ constinit Needle face = needle(face,
                                 .routine = course},
                                rows);
 constinit StaticImage knob = static_image(knob, M.background, M.face ? &face : nullptr);
-constinit auto mouse = mouse_table(knobs::size, std::array{
-    MouseArea{knobs::left_half, CURSOR_DOWN_ARROW, M.flags, send_event<M.down_event>},
-    MouseArea{knobs::right_half, CURSOR_UP_ARROW, M.flags, send_event<M.up_event>}});
+constinit auto mouse = mouse_table(
+    knobs::size,
+    std::array{MouseArea{knobs::left_half, CURSOR_DOWN_ARROW, M.flags, send_event<M.down_event>},
+               MouseArea{knobs::right_half, CURSOR_UP_ARROW, M.flags, send_event<M.up_event>}});
 
 }  // namespace
 

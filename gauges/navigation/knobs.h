@@ -17,7 +17,7 @@ struct Member {
   Event down_event;  // the left half
   Event up_event;    // the right half
   uint32_t flags;    // of both halves
-  bool face;            // the turning face (a needle) over the background
+  bool face;         // the turning face (a needle) over the background
 };
 
 inline constexpr uint32_t repeat = MOUSE_LEFT_CLICK | MOUSE_REPEAT;
@@ -62,6 +62,5 @@ inline constexpr PIXPOINT face_pivot_at = {28, 29};
 inline constexpr PIXPOINT face_pivot = {24, 26};
 inline constexpr Var face_source = var::nav_1_course;  // degrees
 inline constexpr std::array<CalibrationPoint, 2> face_rows = {{{28, 51, 0.0}, {28, 51, 360.0}}};
-
 
 }  // namespace vk4::knobs

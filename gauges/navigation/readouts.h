@@ -33,6 +33,7 @@ inline constexpr Size altset_box = {167, 32};
 // The knob's halves meet at its centre line; row 47 lies in neither.
 inline constexpr PIXBOX altset_up = {135, 8, 53, 39};
 inline constexpr PIXBOX altset_down = {134, 48, 56, 33};
-inline constexpr Event altset_step_up = event::altimeter_setting_up, altset_step_down = event::altimeter_setting_down;
+inline constexpr Event altset_step_up = event::altimeter_setting_up,
+                       altset_step_down = event::altimeter_setting_down;
 
 }  // namespace vk4::readouts

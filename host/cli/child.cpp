@@ -40,13 +40,20 @@ std::string quote(const std::string& a) {
 
 std::string exception_name(DWORD code) {
   switch (code) {
-    case 0xC0000005: return "access violation";
-    case 0xC00000FD: return "stack overflow";
-    case 0xC0000094: return "integer division by zero";
-    case 0xC000001D: return "illegal instruction";
-    case 0xC0000409: return "stack buffer overrun";
-    case 0x80000003: return "breakpoint";
-    default: return "exception";
+    case 0xC0000005:
+      return "access violation";
+    case 0xC00000FD:
+      return "stack overflow";
+    case 0xC0000094:
+      return "integer division by zero";
+    case 0xC000001D:
+      return "illegal instruction";
+    case 0xC0000409:
+      return "stack buffer overrun";
+    case 0x80000003:
+      return "breakpoint";
+    default:
+      return "exception";
   }
 }
 
@@ -61,7 +68,8 @@ void drain(HANDLE h, std::string& into) {
 }
 }  // namespace
 
-ChildResult run_self(const std::vector<std::string>& args, const std::string& extra_library_dir, double timeout_s) {
+ChildResult run_self(const std::vector<std::string>& args, const std::string& extra_library_dir,
+                     double timeout_s) {
   ChildResult r;
   char self[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, self, sizeof self);
@@ -90,7 +98,8 @@ ChildResult run_self(const std::vector<std::string>& args, const std::string& ex
   PROCESS_INFORMATION pi{};
   std::vector<char> line(cmd.begin(), cmd.end());
   line.push_back('\0');
-  const BOOL ok = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  const BOOL ok =
+      CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
   if (!extra_library_dir.empty()) SetEnvironmentVariableA("PATH", old_path.c_str());
   CloseHandle(out_w);
   CloseHandle(err_w);
@@ -137,7 +146,8 @@ ChildResult run_self(const std::vector<std::string>& args, const std::string& ex
 
 #else
 
-ChildResult run_self(const std::vector<std::string>& args, const std::string& extra_library_dir, double timeout_s) {
+ChildResult run_self(const std::vector<std::string>& args, const std::string& extra_library_dir,
+                     double timeout_s) {
   ChildResult r;
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) {
@@ -158,7 +168,8 @@ ChildResult run_self(const std::vector<std::string>& args, const std::string& ex
     close(err[1]);
     if (!extra_library_dir.empty()) {
       const char* old = std::getenv("LD_LIBRARY_PATH");
-      const std::string path = extra_library_dir + (old != nullptr && *old ? std::string(":") + old : "");
+      const std::string path =
+          extra_library_dir + (old != nullptr && *old ? std::string(":") + old : "");
       setenv("LD_LIBRARY_PATH", path.c_str(), 1);
     }
     std::vector<char*> argv;
@@ -181,13 +192,17 @@ ChildResult run_self(const std::vector<std::string>& args, const std::string& ex
       char buf[4096];
       if (fds[0].revents != 0) {
         const ssize_t got = read(out[0], buf, sizeof buf);
-        if (got <= 0) open_out = false, fds[0].fd = -1;
-        else r.out.append(buf, static_cast<size_t>(got));
+        if (got <= 0)
+          open_out = false, fds[0].fd = -1;
+        else
+          r.out.append(buf, static_cast<size_t>(got));
       }
       if (fds[1].revents != 0) {
         const ssize_t got = read(err[0], buf, sizeof buf);
-        if (got <= 0) open_err = false;
-        else r.err.append(buf, static_cast<size_t>(got)), keep_tail(r.err);
+        if (got <= 0)
+          open_err = false;
+        else
+          r.err.append(buf, static_cast<size_t>(got)), keep_tail(r.err);
       }
     }
     if (std::chrono::steady_clock::now() > deadline) {

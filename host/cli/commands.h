@@ -20,8 +20,8 @@ int validate_modules(const Args& args);
 int render(const Args& args);
 int serve(const Args& args);
 // Draws one gauge (or, with none, every gauge on the layout's panel) to a PNG.
-void render_png(host::Host& h, const host::Instance* gauge, const host::Layout& layout, const std::string& file,
-                int scale, bool hotspots);
+void render_png(host::Host& h, const host::Instance* gauge, const host::Layout& layout,
+                const std::string& file, int scale, bool hotspots);
 #endif
 
 }  // namespace cli

@@ -14,7 +14,8 @@ std::string ArgReader::value(const std::string& option, const char* what) {
 }
 
 void ArgReader::unknown(const std::string& option) const {
-  throw UsageError(command_ + ": unknown option " + option + " (see gaugehost " + command_ + " --help)");
+  throw UsageError(command_ + ": unknown option " + option + " (see gaugehost " + command_ +
+                   " --help)");
 }
 
 bool ArgReader::module_path(const std::string& option, std::vector<std::string>& dirs) {
@@ -45,7 +46,8 @@ std::vector<std::pair<uint32_t, double>> read_vars_file(const std::string& path)
   return out;
 }
 
-void place_layout(host::Host& h, const host::Layout& layout, const std::vector<std::string>& module_path) {
+void place_layout(host::Host& h, const host::Layout& layout,
+                  const std::vector<std::string>& module_path) {
   std::vector<std::string> left_out;
   host::place_layout(h, layout, module_path, left_out);
   if (!left_out.empty()) std::fprintf(stderr, "%s", left_out_note(layout, left_out).c_str());

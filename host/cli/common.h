@@ -18,7 +18,8 @@ struct UsageError : std::runtime_error {
 // Walks the arguments of a subcommand: options with or without a value, and operands.
 class ArgReader {
  public:
-  ArgReader(std::string command, const std::vector<std::string>& args) : command_(std::move(command)), args_(args) {}
+  ArgReader(std::string command, const std::vector<std::string>& args)
+      : command_(std::move(command)), args_(args) {}
   bool done() const { return i_ >= args_.size(); }
   const std::string& peek() const { return args_[i_]; }
   std::string next() { return args_[i_++]; }
@@ -40,7 +41,8 @@ std::vector<std::pair<uint32_t, double>> read_vars_file(const std::string& path)
 
 // Places every gauge of a layout, resolving module names on the module path, and says on
 // standard error which gauges are not built yet.
-void place_layout(host::Host& h, const host::Layout& layout, const std::vector<std::string>& module_path);
+void place_layout(host::Host& h, const host::Layout& layout,
+                  const std::vector<std::string>& module_path);
 std::string left_out_note(const host::Layout& layout, const std::vector<std::string>& left_out);
 
 }  // namespace cli

@@ -16,21 +16,31 @@ using host::hex;
 
 const char* record_name(uint32_t k) {
   switch (k) {
-    case MOUSE_PARENT: return "parent";
-    case MOUSE_CHILD: return "child";
-    case MOUSE_END_OF_PARENT: return "end of parent";
-    case MOUSE_END_OF_LIST: return "end of list";
-    default: return "unknown";
+    case MOUSE_PARENT:
+      return "parent";
+    case MOUSE_CHILD:
+      return "child";
+    case MOUSE_END_OF_PARENT:
+      return "end of parent";
+    case MOUSE_END_OF_LIST:
+      return "end of list";
+    default:
+      return "unknown";
   }
 }
 
 const char* cursor_name(int32_t c) {
   switch (c) {
-    case CURSOR_NONE: return "none";
-    case CURSOR_UP_ARROW: return "up arrow";
-    case CURSOR_DOWN_ARROW: return "down arrow";
-    case CURSOR_HAND: return "hand";
-    default: return "unknown";
+    case CURSOR_NONE:
+      return "none";
+    case CURSOR_UP_ARROW:
+      return "up arrow";
+    case CURSOR_DOWN_ARROW:
+      return "down arrow";
+    case CURSOR_HAND:
+      return "hand";
+    default:
+      return "unknown";
   }
 }
 
@@ -68,7 +78,8 @@ json element(const host::Module& m, ELEMENT_HEADER* e) {
       json rows = json::array();
       if (n->calibration != nullptr && m.contains(n->calibration))
         for (int r = 0; r < n->row_count && r < 16; ++r)
-          rows.push_back({{"x", n->calibration[r].x}, {"y", n->calibration[r].y},
+          rows.push_back({{"x", n->calibration[r].x},
+                          {"y", n->calibration[r].y},
                           {"value", n->calibration[r].value}});
       j["calibration"] = rows;
       j["value_routine"] = n->value_routine != nullptr;
@@ -168,7 +179,8 @@ std::string describe_text(const json& d) {
     << (h["service_routine"].get<bool>() ? "set" : "missing")
     << (h["other_routines"].get<bool>() ? ", other routines set" : ", no other routines") << "\n";
   if (d.contains("size"))
-    o << "gauge size: " << d["size"][0].get<int>() << " x " << d["size"][1].get<int>() << " pixels\n";
+    o << "gauge size: " << d["size"][0].get<int>() << " x " << d["size"][1].get<int>()
+      << " pixels\n";
   o << "elements:\n";
   int n = 0;
   for (const json& e : d["elements"]) {
@@ -181,31 +193,36 @@ std::string describe_text(const json& d) {
     if (e["kind"] == "needle")
       o << " pivot (" << e["pivot"][0].get<int>() << ", " << e["pivot"][1].get<int>() << ")";
     if (e.contains("source")) o << "  source " << hex(e["source"]);
-    if (e.contains("frames")) o << "  " << e["frames"].get<int>() << " frames, mode " << e["icon_mode"].get<int>();
+    if (e.contains("frames"))
+      o << "  " << e["frames"].get<int>() << " frames, mode " << e["icon_mode"].get<int>();
     if (e.contains("calibration")) {
       o << "  rows";
       for (const json& r : e["calibration"])
-        o << " (" << r["x"].get<int>() << ", " << r["y"].get<int>() << ") " << r["value"].get<double>();
+        o << " (" << r["x"].get<int>() << ", " << r["y"].get<int>() << ") "
+          << r["value"].get<double>();
     }
-    if (e.contains("sources")) o << "  source " << hex(e["sources"][0]) << ", box " << e["box"][0].get<int>()
-                                 << " x " << e["box"][1].get<int>() << ", " << e["font"].get<std::string>()
-                                 << " " << e["weight"].get<int>();
-    if (e.contains("scale_x")) o << "  x source " << hex(e["source_x"]) << " scale " << e["scale_x"].get<double>()
-                                 << ", y source " << hex(e["source_y"]) << " scale " << e["scale_y"].get<double>();
-    o << "  flags " << hex(e["image_flags"]) << (e["failures_empty"].get<bool>() ? "" : "  failure list not empty")
-      << "\n";
+    if (e.contains("sources"))
+      o << "  source " << hex(e["sources"][0]) << ", box " << e["box"][0].get<int>() << " x "
+        << e["box"][1].get<int>() << ", " << e["font"].get<std::string>() << " "
+        << e["weight"].get<int>();
+    if (e.contains("scale_x"))
+      o << "  x source " << hex(e["source_x"]) << " scale " << e["scale_x"].get<double>()
+        << ", y source " << hex(e["source_y"]) << " scale " << e["scale_y"].get<double>();
+    o << "  flags " << hex(e["image_flags"])
+      << (e["failures_empty"].get<bool>() ? "" : "  failure list not empty") << "\n";
   }
   o << "mouse areas:\n";
   for (const json& r : d["mouse"]) {
     char line[160];
     std::snprintf(line, sizeof line, "  %-13s box (%d, %d, %d, %d)  cursor %d %s",
-                  r["record"].get<std::string>().c_str(), r["box"][0].get<int>(), r["box"][1].get<int>(),
-                  r["box"][2].get<int>(), r["box"][3].get<int>(), r["cursor"].get<int>(),
-                  cursor_name(r["cursor"].get<int>()));
+                  r["record"].get<std::string>().c_str(), r["box"][0].get<int>(),
+                  r["box"][1].get<int>(), r["box"][2].get<int>(), r["box"][3].get<int>(),
+                  r["cursor"].get<int>(), cursor_name(r["cursor"].get<int>()));
     o << line;
     if (r["record"] == "child") {
       const uint32_t f = r["flags"];
-      o << "  flags " << hex(f) << ((f & MOUSE_REPEAT) ? " (left click, repeat while held)" : " (left click)")
+      o << "  flags " << hex(f)
+        << ((f & MOUSE_REPEAT) ? " (left click, repeat while held)" : " (left click)")
         << (r["handler"].get<bool>() ? "  handler" : "  no handler");
     }
     o << "\n";
@@ -216,8 +233,9 @@ std::string describe_text(const json& d) {
     if (r.contains("error"))
       o << "  " << r["error"].get<std::string>();
     else
-      o << "  " << r["width"].get<int>() << " x " << r["height"].get<int>() << ", " << r["bits"].get<int>()
-        << "-bit" << (r["compression"].get<int>() == 0 ? "" : ", compressed");
+      o << "  " << r["width"].get<int>() << " x " << r["height"].get<int>() << ", "
+        << r["bits"].get<int>() << "-bit"
+        << (r["compression"].get<int>() == 0 ? "" : ", compressed");
     o << ", " << r["bytes"].get<size_t>() << " bytes\n";
   }
   return o.str();

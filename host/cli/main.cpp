@@ -23,7 +23,8 @@ const char* usage =
 #if !defined(_WIN32)
     "  serve [--panel LAYOUT]        the live panel in a browser, at http://127.0.0.1:8018/\n"
 #endif
-    "  vars [--json]                 list the simulator variables and the events the model answers\n"
+    "  vars [--json]                 list the simulator variables and the events the model "
+    "answers\n"
     "  validate MODULE...            check modules' tables and stress their routines\n"
     "\n"
     "MODULE is a file path or a gauge name; a name is looked up as NAME"

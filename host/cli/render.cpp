@@ -6,12 +6,12 @@
 
 #include "host/cli/commands.h"
 #include "host/cli/common.h"
-#include "host/sim/probe.h"
-#include "host/core/module_path.h"
 #include "host/core/layout.h"
+#include "host/core/module_path.h"
 #include "host/render/renderer.h"
 #include "host/sim/catalogue.h"
 #include "host/sim/model.h"
+#include "host/sim/probe.h"
 
 namespace cli {
 
@@ -63,7 +63,8 @@ int render(const Args& args) {
       const std::string v = r.value(a, "a whole number");
       char* end = nullptr;
       const long n = std::strtol(v.c_str(), &end, 10);
-      if (end == nullptr || *end != '\0' || n < 1 || n > 16) throw UsageError("render: --scale takes 1 to 16, not " + v);
+      if (end == nullptr || *end != '\0' || n < 1 || n > 16)
+        throw UsageError("render: --scale takes 1 to 16, not " + v);
       scale = static_cast<int>(n);
     } else if (a == "--hotspots") {
       hotspots = true;
@@ -73,7 +74,8 @@ int render(const Args& args) {
     } else if (module.empty()) {
       module = a;
     } else {
-      throw UsageError("render: one module at a time (got " + module + " and " + a + "); use --panel for more");
+      throw UsageError("render: one module at a time (got " + module + " and " + a +
+                       "); use --panel for more");
     }
   }
   if (out.empty()) throw UsageError("render: where to? (-o OUT.png)");
@@ -95,12 +97,13 @@ int render(const Args& args) {
   h.update();
   h.draw();
 
-  render_png(h, layout_path.empty() ? h.instances().front().get() : nullptr, layout, out, scale, hotspots);
+  render_png(h, layout_path.empty() ? h.instances().front().get() : nullptr, layout, out, scale,
+             hotspots);
   return 0;
 }
 
-void render_png(host::Host& h, const host::Instance* gauge, const host::Layout& layout, const std::string& file,
-                int scale, bool hotspots) {
+void render_png(host::Host& h, const host::Instance* gauge, const host::Layout& layout,
+                const std::string& file, int scale, bool hotspots) {
   render::Renderer renderer;
   int w = layout.width, hgt = layout.height;
   if (gauge == nullptr && (w == 0 || hgt == 0)) {
@@ -111,9 +114,10 @@ void render_png(host::Host& h, const host::Instance* gauge, const host::Layout& 
       hgt = std::max(hgt, g->position().y + s.h);
     }
   }
-  render::Picture picture = gauge != nullptr ? renderer.draw(*gauge)
-                                             : renderer.draw_panel(h, std::max(w, 1), std::max(hgt, 1),
-                                                                   layout.width != 0 ? layout.colour : 0x202428);
+  render::Picture picture = gauge != nullptr
+                                ? renderer.draw(*gauge)
+                                : renderer.draw_panel(h, std::max(w, 1), std::max(hgt, 1),
+                                                      layout.width != 0 ? layout.colour : 0x202428);
   if (scale > 1) picture = picture.scaled(scale);
   if (hotspots) {
     cairo_t* cr = cairo_create(picture.surface());

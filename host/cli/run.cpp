@@ -62,7 +62,8 @@ int run(const Args& args) {
     std::fputs(left_out_note(l, names).c_str(), stderr);
   };
   for (const script::Script& s : parsed) {
-    if (trace) trace->op(0, "script", {{"file", std::filesystem::path(s.path).filename().string()}});
+    if (trace)
+      trace->op(0, "script", {{"file", std::filesystem::path(s.path).filename().string()}});
     const int met = script::run_script(s, o);
     std::printf("%s: %d expectation%s met\n", s.path.c_str(), met, met == 1 ? "" : "s");
   }

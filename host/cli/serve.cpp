@@ -13,7 +13,8 @@ namespace cli {
 
 namespace {
 const char* usage =
-    "usage: gaugehost serve [--panel LAYOUT] [--port N] [--bind ADDR] [--scenarios DIR] [--module-path DIR]...\n"
+    "usage: gaugehost serve [--panel LAYOUT] [--port N] [--bind ADDR] [--scenarios DIR] "
+    "[--module-path DIR]...\n"
     "\n"
     "Serves the live panel to a browser: the whole panel drawn as the host draws it, the\n"
     "systems model running in real time, the mouse routed to the gauges (left button,\n"
@@ -37,7 +38,8 @@ void on_signal(int) {
 std::string default_layout() {
   if (fs::exists("panel/panel.json")) return "panel/panel.json";
   std::error_code ec;
-  const fs::path beside = fs::read_symlink("/proc/self/exe", ec).parent_path() / ".." / ".." / "panel" / "panel.json";
+  const fs::path beside =
+      fs::read_symlink("/proc/self/exe", ec).parent_path() / ".." / ".." / "panel" / "panel.json";
   return ec ? "panel/panel.json" : beside.lexically_normal().string();
 }
 }  // namespace
@@ -58,7 +60,8 @@ int serve(const Args& args) {
       const std::string v = r.value(a, "a port number");
       char* end = nullptr;
       const long n = std::strtol(v.c_str(), &end, 10);
-      if (v.empty() || *end != '\0' || n < 0 || n > 65535) throw UsageError("serve: --port takes 0 to 65535, not " + v);
+      if (v.empty() || *end != '\0' || n < 0 || n > 65535)
+        throw UsageError("serve: --port takes 0 to 65535, not " + v);
       port = static_cast<int>(n);
     } else if (a == "--bind") {
       bind = r.value(a, "an address");
@@ -74,12 +77,15 @@ int serve(const Args& args) {
   web::LivePanel panel({layout, host::module_path(dirs), scenarios});
   web::Server server(panel);
   const int bound = server.bind(bind, port);
-  if (bound < 0) throw std::runtime_error("serve: cannot listen on " + bind + ":" + std::to_string(port) + " (in use?)");
+  if (bound < 0)
+    throw std::runtime_error("serve: cannot listen on " + bind + ":" + std::to_string(port) +
+                             " (in use?)");
   panel.start();
   running = &server;
   std::signal(SIGINT, on_signal);
   std::signal(SIGTERM, on_signal);
-  std::printf("gaugehost: serving the panel at http://%s:%d/ (Ctrl-C stops)\n", bind.c_str(), bound);
+  std::printf("gaugehost: serving the panel at http://%s:%d/ (Ctrl-C stops)\n", bind.c_str(),
+              bound);
   std::fflush(stdout);
   server.run();
   running = nullptr;

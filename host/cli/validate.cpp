@@ -1,3 +1,5 @@
+#include "host/validate/validate.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -8,13 +10,13 @@
 #include "host/cli/commands.h"
 #include "host/cli/common.h"
 #include "host/core/module_path.h"
-#include "host/validate/validate.h"
 
 namespace cli {
 
 namespace {
 const char* usage =
-    "usage: gaugehost validate [--level 1..10] [--seed N] [--repeat N] [--sound-dir DIR] [--json] MODULE...\n"
+    "usage: gaugehost validate [--level 1..10] [--seed N] [--repeat N] [--sound-dir DIR] [--json] "
+    "MODULE...\n"
     "\n"
     "Checks gauge modules, each in a child process of its own, so that a module that\n"
     "crashes is reported with its signal or exception and the run goes on:\n"
@@ -46,14 +48,20 @@ long long number(ArgReader& r, const std::string& option, long long lo, long lon
   char* end = nullptr;
   const long long n = std::strtoll(v.c_str(), &end, 0);
   if (v.empty() || *end != '\0' || n < lo || n > hi)
-    throw UsageError("validate: " + option + " takes " + std::to_string(lo) + " to " + std::to_string(hi) + ", not " + v);
+    throw UsageError("validate: " + option + " takes " + std::to_string(lo) + " to " +
+                     std::to_string(hi) + ", not " + v);
   return n;
 }
 
 // One module in a child: the report, or a failure saying how the child ended.
-nlohmann::ordered_json run_child(const std::string& path, const validate::Options& o, const std::string& sound_dir,
-                                 std::string& how) {
-  const std::vector<std::string> args = {"validate", "--child", path, "--level", std::to_string(o.level), "--seed",
+nlohmann::ordered_json run_child(const std::string& path, const validate::Options& o,
+                                 const std::string& sound_dir, std::string& how) {
+  const std::vector<std::string> args = {"validate",
+                                         "--child",
+                                         path,
+                                         "--level",
+                                         std::to_string(o.level),
+                                         "--seed",
                                          std::to_string(o.seed)};
   const ChildResult c = run_self(args, sound_dir, 60.0 * o.level);
   if (!c.exited || c.status != 0) {
@@ -61,7 +69,8 @@ nlohmann::ordered_json run_child(const std::string& path, const validate::Option
     std::string last;
     for (size_t end = c.err.size(); end > 0 && last.empty();) {
       const size_t start = c.err.rfind('\n', end - 1);
-      last = c.err.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
+      last = c.err.substr(start == std::string::npos ? 0 : start + 1,
+                          end - (start == std::string::npos ? 0 : start + 1));
       end = start == std::string::npos ? 0 : start;
     }
     if (!last.empty()) how += ": " + last;
@@ -134,7 +143,8 @@ int validate_modules(const Args& args) {
       if (!report.is_null() && !sound_dir.empty()) {
         std::string how2;
         const auto with_sound = run_child(file, ro, sound_dir, how2);
-        nlohmann::ordered_json check = {{"name", "the same with and without the sound library"}, {"cases", 1}};
+        nlohmann::ordered_json check = {{"name", "the same with and without the sound library"},
+                                        {"cases", 1}};
         if (with_sound.is_null()) {
           check["passed"] = false;
           check["failures"] = {"with the sound library the child " + how2};
@@ -143,7 +153,8 @@ int validate_modules(const Args& args) {
           // (Failures the run without it has already reported are not repeated.)
           std::set<std::string> known;
           for (const auto& pc : report["checks"])
-            for (const auto& f : pc["failures"]) known.insert(pc["name"].get<std::string>() + ": " + f.get<std::string>());
+            for (const auto& f : pc["failures"])
+              known.insert(pc["name"].get<std::string>() + ": " + f.get<std::string>());
           auto failures = nlohmann::ordered_json::array();
           for (const auto& wc : with_sound["checks"])
             for (const auto& f : wc["failures"]) {
@@ -161,7 +172,11 @@ int validate_modules(const Args& args) {
       if (report.is_null()) {
         report = {{"module", file.empty() ? m : file},
                   {"passed", false},
-                  {"checks", {{{"name", "the child process"}, {"passed", false}, {"cases", 1}, {"failures", {"the module " + how}}}}}};
+                  {"checks",
+                   {{{"name", "the child process"},
+                     {"passed", false},
+                     {"cases", 1},
+                     {"failures", {"the module " + how}}}}}};
       }
       report["level"] = ro.level;
       report["seed"] = ro.seed;
@@ -173,9 +188,11 @@ int validate_modules(const Args& args) {
       }
       std::printf("%s: %s\n", report["module"].get<std::string>().c_str(), ok ? "PASS" : "FAIL");
       for (const auto& c : report["checks"]) {
-        std::printf("  %-4s  %s (%d case%s)\n", c["passed"].get<bool>() ? "ok" : "FAIL", c["name"].get<std::string>().c_str(),
-                    c["cases"].get<int>(), c["cases"].get<int>() == 1 ? "" : "s");
-        for (const auto& f : c["failures"]) std::printf("          %s\n", f.get<std::string>().c_str());
+        std::printf("  %-4s  %s (%d case%s)\n", c["passed"].get<bool>() ? "ok" : "FAIL",
+                    c["name"].get<std::string>().c_str(), c["cases"].get<int>(),
+                    c["cases"].get<int>() == 1 ? "" : "s");
+        for (const auto& f : c["failures"])
+          std::printf("          %s\n", f.get<std::string>().c_str());
       }
       if (!ok)
         std::printf("  reproduce: gaugehost validate --level %d --seed %llu %s\n", ro.level,
@@ -184,7 +201,8 @@ int validate_modules(const Args& args) {
   }
   if (!as_json)
     std::printf("%d module%s: %d passed, %d failed (level %d, seed %llu)\n", passed + failed,
-                passed + failed == 1 ? "" : "s", passed, failed, o.level, static_cast<unsigned long long>(o.seed));
+                passed + failed == 1 ? "" : "s", passed, failed, o.level,
+                static_cast<unsigned long long>(o.seed));
   return failed == 0 ? 0 : 1;
 }
 

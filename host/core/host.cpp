@@ -5,7 +5,6 @@
 
 #include "framework/drawing_rules.h"
 
-
 namespace host {
 namespace {
 
@@ -97,7 +96,8 @@ void Instance::evaluate(ELEMENT_HEADER* e, int depth) {
 }
 
 void Instance::evaluate_needle(ELEMENT_NEEDLE* n, ElementState& s) {
-  if (n->row_count < 1 || n->row_count > 16 || n->calibration == nullptr || !module_->contains(n->calibration))
+  if (n->row_count < 1 || n->row_count > 16 || n->calibration == nullptr ||
+      !module_->contains(n->calibration))
     throw ModuleError(module_->name() + ": needle without a calibration table");
   // The host fills each row's degrees: the row's direction seen from the pivot.
   vk4::rules::NeedleStop stops[16];
@@ -124,7 +124,8 @@ void Instance::evaluate_string(ELEMENT_STRING* e, ElementState& s) {
   for (MODULE_VAR& v : e->sources) host_->variables().read_into(v);
   s.source = e->sources[0].value.d;
   e->text = buf.data();
-  if (e->value_routine != nullptr) s.value = host_->call(*this, [&] { return e->value_routine(e); });
+  if (e->value_routine != nullptr)
+    s.value = host_->call(*this, [&] { return e->value_routine(e); });
   for (size_t i = TEXT_BUFFER_SIZE; i < buf.size(); ++i)
     if (buf[i] != fill)
       throw GaugeFault(module_->name() + ": a string routine wrote past its " +
@@ -139,8 +140,10 @@ void Instance::evaluate_slider(ELEMENT_SLIDER* e, ElementState& s) {
   host_->variables().read_into(e->source_x);
   host_->variables().read_into(e->source_y);
   s.source = e->source_x.value.d;
-  if (e->value_routine_x != nullptr) s.value = host_->call(*this, [&] { return e->value_routine_x(e); });
-  if (e->value_routine_y != nullptr) s.value_y = host_->call(*this, [&] { return e->value_routine_y(e); });
+  if (e->value_routine_x != nullptr)
+    s.value = host_->call(*this, [&] { return e->value_routine_x(e); });
+  if (e->value_routine_y != nullptr)
+    s.value_y = host_->call(*this, [&] { return e->value_routine_y(e); });
   s.offset_x = vk4::rules::slider_offset(s.value, e->scale_x);
   s.offset_y = vk4::rules::slider_offset(s.value_y, e->scale_y);
 }
@@ -196,7 +199,8 @@ void Host::unload(Module& module) {
   for (size_t i = instances_.size(); i-- > 0;)
     if (&instances_[i]->module() == &module) remove(*instances_[i]);
   drop_module_storage(module);
-  auto it = std::find_if(modules_.begin(), modules_.end(), [&](auto& m) { return m.get() == &module; });
+  auto it =
+      std::find_if(modules_.begin(), modules_.end(), [&](auto& m) { return m.get() == &module; });
   if (it != modules_.end()) modules_.erase(it);
 }
 

@@ -33,13 +33,13 @@ enum class Button { Left, Right, Middle };
 struct ElementState {
   ELEMENT_HEADER* element = nullptr;
   uint32_t kind = 0;
-  double source = 0;   // the (first) source variable's value as refreshed, as a double
-  double value = 0;    // the value routine's result (a slider's x result)
-  int frame = 0;       // icons: the frame shown
-  double degrees = 0;  // needles: the direction, clockwise from 12 o'clock
-  std::string text;    // strings: the text the routine wrote
-  double value_y = 0;  // sliders: the y result
-  double offset_x = 0; // sliders: the displacement from the position, in pixels
+  double source = 0;    // the (first) source variable's value as refreshed, as a double
+  double value = 0;     // the value routine's result (a slider's x result)
+  int frame = 0;        // icons: the frame shown
+  double degrees = 0;   // needles: the direction, clockwise from 12 o'clock
+  std::string text;     // strings: the text the routine wrote
+  double value_y = 0;   // sliders: the y result
+  double offset_x = 0;  // sliders: the displacement from the position, in pixels
   double offset_y = 0;
 };
 
@@ -63,11 +63,13 @@ class Observer {
   virtual ~Observer() = default;
   virtual void service(const Instance&, int32_t /*code*/, uint32_t /*extra*/) {}
   virtual void value(const Instance&, size_t /*element*/, const ElementState&) {}
-  virtual void handler(const Instance&, size_t /*area*/, PIXPOINT, uint32_t /*flags*/, int32_t /*result*/) {}
+  virtual void handler(const Instance&, size_t /*area*/, PIXPOINT, uint32_t /*flags*/,
+                       int32_t /*result*/) {}
   virtual void key_event(const Instance* /*from*/, const KeyEvent&) {}
   virtual void lookup(const Instance* /*from*/, const MODULE_VAR&) {}
   // register_var_by_name, initialize_var_by_name, unregister_var_by_name
-  virtual void named(const Instance* /*from*/, const char* /*op*/, const std::string& /*name*/, int32_t /*result*/) {}
+  virtual void named(const Instance* /*from*/, const char* /*op*/, const std::string& /*name*/,
+                     int32_t /*result*/) {}
 };
 
 class Instance {
@@ -152,9 +154,9 @@ class Host {
   const std::vector<std::unique_ptr<Module>>& modules() const { return modules_; }
 
   // ---- the cycle, for every instance in placement order
-  void install_all();     // pre-install then pre-initialise
-  void update();          // pre-update
-  void draw();            // pre-draw and element evaluation
+  void install_all();  // pre-install then pre-initialise
+  void update();       // pre-update
+  void draw();         // pre-draw and element evaluation
 
   // ---- the mouse: one button held at a time
   // Presses at a point of an instance. Only the left button reaches a handler, the one

@@ -28,7 +28,8 @@ std::string last_error() {
     s.pop_back();
   // Messages that name their file with a placeholder: the caller names the file.
   for (const char* placeholder : {" for %1", " %1", "%1"})
-    for (size_t at; (at = s.find(placeholder)) != std::string::npos;) s.erase(at, std::strlen(placeholder));
+    for (size_t at; (at = s.find(placeholder)) != std::string::npos;)
+      s.erase(at, std::strlen(placeholder));
   if (s.empty()) s = "error " + std::to_string(code);
   return s;
 }
@@ -70,9 +71,11 @@ std::unique_ptr<Module> Module::load(const std::string& path) {
   if (linkage_by_name == nullptr || imports_by_name == nullptr)
     throw ModuleError(path + ": not a gauge module: it exports no Linkage and ImportTable");
   if (linkage != linkage_by_name || imports != imports_by_name)
-    throw ModuleError(path + ": not a gauge module: Linkage and ImportTable are not ordinals 1 and 2");
+    throw ModuleError(path +
+                      ": not a gauge module: Linkage and ImportTable are not ordinals 1 and 2");
   const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(h);
-  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(reinterpret_cast<const char*>(h) + dos->e_lfanew);
+  const auto* nt =
+      reinterpret_cast<const IMAGE_NT_HEADERS*>(reinterpret_cast<const char*>(h) + dos->e_lfanew);
   m->image_begin_ = reinterpret_cast<uintptr_t>(h);
   m->image_end_ = m->image_begin_ + nt->OptionalHeader.SizeOfImage;
 #else
@@ -115,20 +118,20 @@ std::unique_ptr<Module> Module::load(const std::string& path) {
   m->imports_ = static_cast<GAUGESIMPORT*>(imports);
   const GAUGESLINKAGE& l = *m->linkage_;
   if (l.module_id != MODULE_ID)
-    throw ModuleError(path + ": not a gauge module: module identifier is " + std::to_string(l.module_id));
+    throw ModuleError(path + ": not a gauge module: module identifier is " +
+                      std::to_string(l.module_id));
   if (l.gauge_header_table[0] == nullptr)
     throw ModuleError(path + ": the module holds no gauge header");
   if (m->imports_->panels.id != IMPORT_ID_PANELS)
     throw ModuleError(path + ": the import table does not ask for the host's function table");
   const GAUGEHDR* hdr = l.gauge_header_table[0];
-  if (!m->contains(hdr))
-    throw ModuleError(path + ": the gauge header lies outside the module");
+  if (!m->contains(hdr)) throw ModuleError(path + ": the gauge header lies outside the module");
   if (hdr->gauge_name == nullptr || !m->contains(hdr->gauge_name))
     throw ModuleError(path + ": the gauge has no name");
-  if (hdr->element_list == nullptr || !m->contains(hdr->element_list) || *hdr->element_list == nullptr)
+  if (hdr->element_list == nullptr || !m->contains(hdr->element_list) ||
+      *hdr->element_list == nullptr)
     throw ModuleError(path + ": the gauge has no element list");
-  if (hdr->service == nullptr)
-    throw ModuleError(path + ": the gauge has no service routine");
+  if (hdr->service == nullptr) throw ModuleError(path + ": the gauge has no service routine");
   return m;
 }
 

@@ -31,7 +31,8 @@ fs::path program_dir() {
 }
 
 bool ends_with(const std::string& s, const std::string& suffix) {
-  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+  return s.size() >= suffix.size() &&
+         s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 }  // namespace
@@ -60,11 +61,12 @@ std::vector<std::string> module_path(const std::vector<std::string>& extra) {
 }
 
 bool is_module_path(const std::string& arg) {
-  return arg.find('/') != std::string::npos || arg.find('\\') != std::string::npos || ends_with(arg, ".so") ||
-         ends_with(arg, ".gau") || ends_with(arg, ".dll");
+  return arg.find('/') != std::string::npos || arg.find('\\') != std::string::npos ||
+         ends_with(arg, ".so") || ends_with(arg, ".gau") || ends_with(arg, ".dll");
 }
 
-std::optional<std::string> find_module(const std::string& name, const std::vector<std::string>& path) {
+std::optional<std::string> find_module(const std::string& name,
+                                       const std::vector<std::string>& path) {
   for (const std::string& d : path) {
     const fs::path p = fs::path(d) / (name + module_suffix());
     if (fs::exists(p)) return p.string();

@@ -19,6 +19,7 @@ std::string resolve_module(const std::string& arg, const std::vector<std::string
 // Whether an argument is a file path rather than a bare gauge name.
 bool is_module_path(const std::string& arg);
 // The file of a bare name on the module path, if there is one.
-std::optional<std::string> find_module(const std::string& name, const std::vector<std::string>& path);
+std::optional<std::string> find_module(const std::string& name,
+                                       const std::vector<std::string>& path);
 
 }  // namespace host

@@ -11,12 +11,18 @@ namespace host {
 
 inline const char* element_kind_name(uint32_t kind) {
   switch (kind) {
-    case ELEMENT_KIND_STATIC_IMAGE: return "static image";
-    case ELEMENT_KIND_NEEDLE: return "needle";
-    case ELEMENT_KIND_STRING: return "string";
-    case ELEMENT_KIND_SLIDER: return "slider";
-    case ELEMENT_KIND_ICON: return "icon";
-    default: return "unknown";
+    case ELEMENT_KIND_STATIC_IMAGE:
+      return "static image";
+    case ELEMENT_KIND_NEEDLE:
+      return "needle";
+    case ELEMENT_KIND_STRING:
+      return "string";
+    case ELEMENT_KIND_SLIDER:
+      return "slider";
+    case ELEMENT_KIND_ICON:
+      return "icon";
+    default:
+      return "unknown";
   }
 }
 

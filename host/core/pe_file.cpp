@@ -17,7 +17,8 @@ struct Reader {
   }
   uint32_t u32(size_t off) const {
     if (!ok(off, 4)) throw PeError("truncated file");
-    return b[off] | (b[off + 1] << 8) | (b[off + 2] << 16) | (static_cast<uint32_t>(b[off + 3]) << 24);
+    return b[off] | (b[off + 1] << 8) | (b[off + 2] << 16) |
+           (static_cast<uint32_t>(b[off + 3]) << 24);
   }
 };
 
@@ -26,7 +27,8 @@ struct Reader {
 PeFile PeFile::read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw PeError(path + ": cannot open");
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
   try {
     return parse(std::move(bytes));
   } catch (const PeError& e) {
@@ -82,7 +84,8 @@ PeFile PeFile::parse(std::vector<uint8_t> bytes) {
     const size_t s = sect + 40u * i;
     if (!r.ok(s, 40)) throw PeError("truncated section table");
     PeSection ps;
-    ps.name.assign(reinterpret_cast<const char*>(&pe.bytes_[s]), strnlen(reinterpret_cast<const char*>(&pe.bytes_[s]), 8));
+    ps.name.assign(reinterpret_cast<const char*>(&pe.bytes_[s]),
+                   strnlen(reinterpret_cast<const char*>(&pe.bytes_[s]), 8));
     ps.virtual_size = r.u32(s + 8);
     ps.virtual_address = r.u32(s + 12);
     ps.raw_size = r.u32(s + 16);
@@ -188,7 +191,8 @@ std::string narrow(std::span<const uint8_t> utf16) {
   return s;
 }
 
-bool parse_node(std::span<const uint8_t> b, size_t off, VersionNode& node, size_t& next, int depth) {
+bool parse_node(std::span<const uint8_t> b, size_t off, VersionNode& node, size_t& next,
+                int depth) {
   Reader r{b};
   if (depth > 8 || !r.ok(off, 6)) return false;
   const size_t len = r.u16(off), vlen = r.u16(off + 2);

@@ -48,7 +48,7 @@ class PeFile {
   uint16_t characteristics = 0;  // 0x2000 for a DLL
   uint16_t optional_magic = 0;   // 0x10B for PE32
   uint32_t image_base = 0;
-  uint32_t symbol_table = 0;     // 0 with no symbol count when stripped
+  uint32_t symbol_table = 0;  // 0 with no symbol count when stripped
   uint32_t symbol_count = 0;
   std::vector<PeSection> sections;
   std::vector<PeExport> exports;

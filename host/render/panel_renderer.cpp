@@ -28,7 +28,8 @@ PanelRenderer::PanelRenderer(Renderer& r, int width, int height, uint32_t colour
 void PanelRenderer::prepare(const host::Host& h) {
   placed_.clear();
   cairo_t* cr = cairo_create(static_.surface());
-  cairo_set_source_rgb(cr, ((colour_ >> 16) & 0xFF) / 255.0, ((colour_ >> 8) & 0xFF) / 255.0, (colour_ & 0xFF) / 255.0);
+  cairo_set_source_rgb(cr, ((colour_ >> 16) & 0xFF) / 255.0, ((colour_ >> 8) & 0xFF) / 255.0,
+                       (colour_ & 0xFF) / 255.0);
   cairo_paint(cr);
   for (const auto& g : h.instances()) {
     const host::Size s = g->size();
@@ -47,15 +48,16 @@ void PanelRenderer::prepare(const host::Host& h) {
 
 void PanelRenderer::restore(int x, int y, int w, int h) {
   const int W = frame_.width(), H = frame_.height();
-  const int x0 = std::max(0, x), y0 = std::max(0, y), x1 = std::min(W, x + w), y1 = std::min(H, y + h);
+  const int x0 = std::max(0, x), y0 = std::max(0, y), x1 = std::min(W, x + w),
+            y1 = std::min(H, y + h);
   if (x0 >= x1 || y0 >= y1) return;
   cairo_surface_flush(frame_.surface());
   unsigned char* dst = cairo_image_surface_get_data(frame_.surface());
   const unsigned char* src = cairo_image_surface_get_data(static_.surface());
   const int stride = cairo_image_surface_get_stride(frame_.surface());
   for (int row = y0; row < y1; ++row)
-    std::memcpy(dst + static_cast<size_t>(row) * stride + x0 * 4, src + static_cast<size_t>(row) * stride + x0 * 4,
-                static_cast<size_t>(x1 - x0) * 4);
+    std::memcpy(dst + static_cast<size_t>(row) * stride + x0 * 4,
+                src + static_cast<size_t>(row) * stride + x0 * 4, static_cast<size_t>(x1 - x0) * 4);
   cairo_surface_mark_dirty_rectangle(frame_.surface(), x0, y0, x1 - x0, y1 - y0);
 }
 
@@ -93,7 +95,8 @@ int PanelRenderer::frame(const host::Host& h) {
     restore(p.x, p.y, p.w, p.h);
     // Every gauge that reaches into the changed rectangle, in drawing order.
     for (const Placed& q : placed_)
-      if (q.x < p.x + p.w && p.x < q.x + q.w && q.y < p.y + p.h && p.y < q.y + q.h) draw_moving(cr, q, p.x, p.y, p.w, p.h);
+      if (q.x < p.x + p.w && p.x < q.x + q.w && q.y < p.y + p.h && p.y < q.y + q.h)
+        draw_moving(cr, q, p.x, p.y, p.w, p.h);
     ++drawn;
   }
   if (cr != nullptr) cairo_destroy(cr);

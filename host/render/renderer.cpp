@@ -32,7 +32,8 @@ uint32_t Picture::pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width() || y >= height()) return 0;
   cairo_surface_flush(s_);
   const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s_) +
-                                                      static_cast<size_t>(y) * cairo_image_surface_get_stride(s_));
+                                                      static_cast<size_t>(y) *
+                                                          cairo_image_surface_get_stride(s_));
   const uint32_t p = row[x];
   const uint32_t a = p >> 24;
   if (a == 0) return 0;
@@ -70,10 +71,13 @@ void set_font(cairo_t* cr, cairo_font_face_t* f, double em) {
 }
 
 void set_rgb(cairo_t* cr, uint32_t c) {
-  cairo_set_source_rgb(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0);
+  cairo_set_source_rgb(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
+                       (c & 0xFF) / 255.0);
 }
 
-std::string font_name(const ELEMENT_STRING& e) { return std::string(e.font_name, strnlen(e.font_name, FONT_NAME_SIZE)); }
+std::string font_name(const ELEMENT_STRING& e) {
+  return std::string(e.font_name, strnlen(e.font_name, FONT_NAME_SIZE));
+}
 
 }  // namespace
 
@@ -91,7 +95,8 @@ Renderer::~Renderer() {
 const Renderer::Turned& Renderer::turned(cairo_surface_t* b, PIXPOINT pivot, double degrees) {
   // Directions to a twentieth of a degree: at the panel's longest needle, 89 pixels, a
   // twentieth of a degree moves the tip less than a tenth of a pixel.
-  const long step = std::lround(vk4::rules::wrap_degrees(degrees) * turn_steps) % (360 * turn_steps);
+  const long step =
+      std::lround(vk4::rules::wrap_degrees(degrees) * turn_steps) % (360 * turn_steps);
   const auto key = std::make_tuple(b, pivot.x, pivot.y, step);
   if (auto it = turned_.find(key); it != turned_.end()) return it->second;
   if (turned_.size() >= max_cached) {
@@ -111,7 +116,8 @@ const Renderer::Turned& Renderer::turned(cairo_surface_t* b, PIXPOINT pivot, dou
   Turned t;
   t.pivot_x = static_cast<int>(std::ceil(-x0)) + 1;
   t.pivot_y = static_cast<int>(std::ceil(-y0)) + 1;
-  const int w = t.pivot_x + static_cast<int>(std::ceil(x1)) + 2, h = t.pivot_y + static_cast<int>(std::ceil(y1)) + 2;
+  const int w = t.pivot_x + static_cast<int>(std::ceil(x1)) + 2,
+            h = t.pivot_y + static_cast<int>(std::ceil(y1)) + 2;
   t.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   cairo_t* cr = cairo_create(t.surface);
   cairo_translate(cr, t.pivot_x + 0.5, t.pivot_y + 0.5);
@@ -131,7 +137,8 @@ cairo_surface_t* Renderer::text_box(const ELEMENT_STRING& e, const std::string& 
     for (auto& [k, t] : texts_) cairo_surface_destroy(t);
     texts_.clear();
   }
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, e.box_w), std::max(1, e.box_h));
+  cairo_surface_t* s =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, e.box_w), std::max(1, e.box_h));
   cairo_t* cr = cairo_create(s);
   if (e.background != 0) {
     set_rgb(cr, e.background);
@@ -200,14 +207,14 @@ cairo_font_face_t* Renderer::font(const std::string& name, int weight) {
   FcResult result;
   FcPattern* match = FcFontMatch(nullptr, p, &result);
   FcPatternDestroy(p);
-  cairo_font_face_t* f = match != nullptr ? cairo_ft_font_face_create_for_pattern(match)
-                                          : cairo_toy_font_face_create("monospace", CAIRO_FONT_SLANT_NORMAL,
-                                                                       CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_font_face_t* f = match != nullptr
+                             ? cairo_ft_font_face_create_for_pattern(match)
+                             : cairo_toy_font_face_create("monospace", CAIRO_FONT_SLANT_NORMAL,
+                                                          CAIRO_FONT_WEIGHT_NORMAL);
   if (match != nullptr) FcPatternDestroy(match);
   fonts_[key] = f;
   return f;
 }
-
 
 TextLayout Renderer::layout_text(const ELEMENT_STRING& e, const std::string& text) {
   cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
@@ -224,7 +231,8 @@ TextLayout Renderer::layout_text(const ELEMENT_STRING& e, const std::string& tex
   cairo_text_extents(cr, "0", &digit);
   cairo_destroy(cr);
   cairo_surface_destroy(scratch);
-  return {em, static_cast<double>(e.header.position.x), e.header.position.y + (e.box_h + digit.height) / 2.0};
+  return {em, static_cast<double>(e.header.position.x),
+          e.header.position.y + (e.box_h + digit.height) / 2.0};
 }
 
 void Renderer::draw(cairo_t* cr, const host::Instance& g, DrawOptions o) {
@@ -248,7 +256,8 @@ void Renderer::draw(cairo_t* cr, const host::Instance& g, DrawOptions o) {
       case ELEMENT_KIND_NEEDLE: {
         if (cairo_surface_t* b = bitmap(m, e.bitmap, transparent)) {
           const Turned& t = turned(b, e.pivot, s.degrees);
-          cairo_set_source_surface(cr, t.surface, e.position.x - t.pivot_x, e.position.y - t.pivot_y);
+          cairo_set_source_surface(cr, t.surface, e.position.x - t.pivot_x,
+                                   e.position.y - t.pivot_y);
           cairo_paint(cr);
         }
         break;
@@ -300,7 +309,8 @@ Picture Renderer::draw_panel(const host::Host& h, int width, int height, uint32_
   return p;
 }
 
-void draw_hotspots(cairo_t* cr, const host::Instance& g, double scale, const std::vector<std::string>& labels) {
+void draw_hotspots(cairo_t* cr, const host::Instance& g, double scale,
+                   const std::vector<std::string>& labels) {
   const auto areas = g.areas();
   cairo_save(cr);
   cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);

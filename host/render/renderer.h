@@ -95,6 +95,7 @@ class Renderer {
 
 // Outlines each child area of an instance, drawn at `scale` over a picture of it (or of
 // the panel, with the instance at its position times scale), with a label per area.
-void draw_hotspots(cairo_t* cr, const host::Instance& g, double scale, const std::vector<std::string>& labels);
+void draw_hotspots(cairo_t* cr, const host::Instance& g, double scale,
+                   const std::vector<std::string>& labels);
 
 }  // namespace render

@@ -59,10 +59,15 @@ struct Line {
   uint32_t variable() {
     const std::string w = word("a variable (a number such as 0x16C, or a catalogue name)");
     auto v = sim::parse_variable(w);
-    if (!v) fail("\"" + w + "\" is neither a variable number nor a name of the catalogue (gaugehost vars lists them)");
+    if (!v)
+      fail("\"" + w +
+           "\" is neither a variable number nor a name of the catalogue (gaugehost vars lists "
+           "them)");
     return *v;
   }
-  uint32_t event() { return static_cast<uint32_t>(integer("a key event number such as 0x102C1", 1, 0xFFFFFFFFll)); }
+  uint32_t event() {
+    return static_cast<uint32_t>(integer("a key event number such as 0x102C1", 1, 0xFFFFFFFFll));
+  }
   PIXPOINT point() {
     const int x = static_cast<int>(integer("x", -100000, 100000));
     const int y = static_cast<int>(integer("y", -100000, 100000));
@@ -96,8 +101,8 @@ struct Line {
   }
   // An optional element number before a word that is not a number.
   int element() {
-    if (more() && !quoted[at] && !words[at].empty() && std::isdigit(static_cast<unsigned char>(words[at][0])) &&
-        at + 1 < words.size())
+    if (more() && !quoted[at] && !words[at].empty() &&
+        std::isdigit(static_cast<unsigned char>(words[at][0])) && at + 1 < words.size())
       return static_cast<int>(integer("an element number", 1, 64));
     return 0;
   }
@@ -132,7 +137,9 @@ std::vector<std::pair<std::string, bool>> split(const std::string& text, const L
       out.push_back({w, true});
     } else {
       size_t j = i;
-      while (j < text.size() && text[j] != ' ' && text[j] != '\t' && text[j] != '\r' && text[j] != '#') ++j;
+      while (j < text.size() && text[j] != ' ' && text[j] != '\t' && text[j] != '\r' &&
+             text[j] != '#')
+        ++j;
       out.push_back({text.substr(i, j - i), false});
       i = j;
     }
@@ -184,7 +191,8 @@ Command parse_line(Line& l) {
     if (!l.accept("for")) l.fail("expected \"for N repeats\" or \"for N s\"");
     const double n = l.number("a number of repeats or seconds");
     if (l.accept("repeats") || l.accept("repeat")) {
-      if (n < 0 || n > 100000 || n != std::floor(n)) l.fail("the repeats are a whole number from 0 to 100000");
+      if (n < 0 || n > 100000 || n != std::floor(n))
+        l.fail("the repeats are a whole number from 0 to 100000");
       c.count = static_cast<int>(n);
     } else if (l.accept("s") || l.accept("seconds")) {
       if (!(n >= 0 && n <= 3600)) l.fail("a hold lasts 0 to 3600 seconds");
@@ -238,12 +246,14 @@ Command parse_line(Line& l) {
         char* end = nullptr;
         const std::string id_text = w.substr(0, eq);
         const unsigned long long id = std::strtoull(id_text.c_str(), &end, 0);
-        if (id_text.empty() || *end != '\0' || id == 0 || id > 0xFFFFFFFFull) l.fail("\"" + w + "\" is not EVENT or EVENT=VALUE");
+        if (id_text.empty() || *end != '\0' || id == 0 || id > 0xFFFFFFFFull)
+          l.fail("\"" + w + "\" is not EVENT or EVENT=VALUE");
         unsigned long long value = 0;
         if (eq != std::string::npos) {
           const std::string v = w.substr(eq + 1);
           value = std::strtoull(v.c_str(), &end, 0);
-          if (v.empty() || *end != '\0' || value > 0xFFFFFFFFull) l.fail("\"" + w + "\" is not EVENT or EVENT=VALUE");
+          if (v.empty() || *end != '\0' || value > 0xFFFFFFFFull)
+            l.fail("\"" + w + "\" is not EVENT or EVENT=VALUE");
         }
         c.events.push_back({static_cast<uint32_t>(id), static_cast<uint32_t>(value)});
       }
@@ -276,7 +286,8 @@ Command parse_line(Line& l) {
         l.comparison(c);
       }
     } else {
-      l.fail("unknown expectation \"" + what + "\" (var, events, no events, frame, needle, text, named)");
+      l.fail("unknown expectation \"" + what +
+             "\" (var, events, no events, frame, needle, text, named)");
     }
   } else {
     l.fail("unknown command \"" + verb + "\" (see docs/scenarios.md)");
@@ -300,37 +311,56 @@ std::string hex(uint32_t v) { return Trace::hex(v); }
 std::string events_text(const std::vector<host::KeyEvent>& events) {
   if (events.empty()) return "none";
   std::string s;
-  for (const auto& e : events) s += (s.empty() ? "" : " ") + hex(e.id) + "=" + std::to_string(e.value);
+  for (const auto& e : events)
+    s += (s.empty() ? "" : " ") + hex(e.id) + "=" + std::to_string(e.value);
   return s;
 }
 
 bool holds(Compare c, double got, double want, double tolerance) {
-  if (std::isnan(want)) return (c == Compare::Eq || c == Compare::Approx) ? std::isnan(got) : c == Compare::Ne ? !std::isnan(got) : false;
+  if (std::isnan(want))
+    return (c == Compare::Eq || c == Compare::Approx) ? std::isnan(got)
+           : c == Compare::Ne                         ? !std::isnan(got)
+                                                      : false;
   switch (c) {
-    case Compare::Eq: return got == want;
-    case Compare::Ne: return got != want;
-    case Compare::Lt: return got < want;
-    case Compare::Gt: return got > want;
-    case Compare::Le: return got <= want;
-    case Compare::Ge: return got >= want;
+    case Compare::Eq:
+      return got == want;
+    case Compare::Ne:
+      return got != want;
+    case Compare::Lt:
+      return got < want;
+    case Compare::Gt:
+      return got > want;
+    case Compare::Le:
+      return got <= want;
+    case Compare::Ge:
+      return got >= want;
     case Compare::Approx:
       if (std::isinf(want)) return got == want;
       return std::fabs(got - want) <= tolerance;
-    case Compare::Absent: return false;
+    case Compare::Absent:
+      return false;
   }
   return false;
 }
 
 const char* compare_text(Compare c) {
   switch (c) {
-    case Compare::Eq: return "==";
-    case Compare::Ne: return "!=";
-    case Compare::Lt: return "<";
-    case Compare::Gt: return ">";
-    case Compare::Le: return "<=";
-    case Compare::Ge: return ">=";
-    case Compare::Approx: return "~=";
-    case Compare::Absent: return "absent";
+    case Compare::Eq:
+      return "==";
+    case Compare::Ne:
+      return "!=";
+    case Compare::Lt:
+      return "<";
+    case Compare::Gt:
+      return ">";
+    case Compare::Le:
+      return "<=";
+    case Compare::Ge:
+      return ">=";
+    case Compare::Approx:
+      return "~=";
+    case Compare::Absent:
+      return "absent";
   }
   return "?";
 }
@@ -387,20 +417,24 @@ class Runner {
     for (const auto& i : host_.instances()) placed += (placed.empty() ? "" : ", ") + i->name();
     fail("no gauge named " + name + " (placed: " + (placed.empty() ? "none" : placed) + ")");
   }
-  const host::ElementState& element(host::Instance& g, const Command& c, uint32_t kind, const char* kind_name) {
+  const host::ElementState& element(host::Instance& g, const Command& c, uint32_t kind,
+                                    const char* kind_name) {
     const auto& els = g.elements();
     if (els.empty()) fail(g.name() + " has not been drawn yet (draw or step first)");
     if (c.element > 0) {
       if (static_cast<size_t>(c.element) > els.size())
-        fail(g.name() + " has " + std::to_string(els.size()) + " elements, not " + std::to_string(c.element));
+        fail(g.name() + " has " + std::to_string(els.size()) + " elements, not " +
+             std::to_string(c.element));
       const host::ElementState& e = els[c.element - 1];
-      if (e.kind != kind) fail(g.name() + " element " + std::to_string(c.element) + " is not " + kind_name);
+      if (e.kind != kind)
+        fail(g.name() + " element " + std::to_string(c.element) + " is not " + kind_name);
       return e;
     }
     const host::ElementState* found = nullptr;
     for (const auto& e : els)
       if (e.kind == kind) {
-        if (found != nullptr) fail(g.name() + " has more than one " + kind_name + ": name its element number");
+        if (found != nullptr)
+          fail(g.name() + " has more than one " + kind_name + ": name its element number");
         found = &e;
       }
     if (found == nullptr) fail(g.name() + " has no " + kind_name);
@@ -429,7 +463,9 @@ class Runner {
       layout_ = host::read_layout(relative(c.text));
       std::vector<std::string> left_out;
       for (host::Instance* i : host::place_layout(host_, layout_, o_.module_path, left_out))
-        trace("place", {{"gauge", i->name()}, {"module", i->module().name()}, {"at", {i->position().x, i->position().y}}});
+        trace("place", {{"gauge", i->name()},
+                        {"module", i->module().name()},
+                        {"at", {i->position().x, i->position().y}}});
       if (!left_out.empty() && o_.left_out) o_.left_out(layout_, left_out);
     } else if (v == "load") {
       place(c.text, c.has_point ? c.point : PIXPOINT{0, 0}, c.name);
@@ -452,7 +488,10 @@ class Runner {
       host_.trigger_key_event(c.id, static_cast<uint32_t>(c.value));
     } else if (v == "click" || v == "press") {
       host::Instance& g = gauge(c.gauge);
-      trace(v.c_str(), {{"gauge", g.name()}, {"x", c.point.x}, {"y", c.point.y}, {"button", button_name(c.button)}});
+      trace(v.c_str(), {{"gauge", g.name()},
+                        {"x", c.point.x},
+                        {"y", c.point.y},
+                        {"button", button_name(c.button)}});
       if (v == "click")
         host_.click(g, c.point, c.button);
       else
@@ -462,8 +501,12 @@ class Runner {
       host_.release();
     } else if (v == "hold") {
       host::Instance& g = gauge(c.gauge);
-      trace("hold", {{"gauge", g.name()}, {"x", c.point.x}, {"y", c.point.y}, {"button", button_name(c.button)},
-                     c.seconds ? json{"seconds", Trace::number(c.value)} : json{"repeats", c.count}});
+      trace("hold",
+            {{"gauge", g.name()},
+             {"x", c.point.x},
+             {"y", c.point.y},
+             {"button", button_name(c.button)},
+             c.seconds ? json{"seconds", Trace::number(c.value)} : json{"repeats", c.count}});
       host_.press(g, c.point, c.button);
       if (c.seconds) {
         step(c.value);
@@ -479,7 +522,8 @@ class Runner {
       trace("draw");
       host_.draw();
     } else if (v == "step") {
-      trace("step", c.seconds ? json{{"seconds", Trace::number(c.value)}} : json{{"frames", c.count}});
+      trace("step",
+            c.seconds ? json{{"seconds", Trace::number(c.value)}} : json{{"frames", c.count}});
       step(c.seconds ? c.value : static_cast<double>(c.count) / sim::host_rate);
     } else if (v == "service") {
       gauge(c.gauge).service(static_cast<int32_t>(static_cast<int64_t>(c.value)), c.id);
@@ -499,50 +543,60 @@ class Runner {
         for (const Placed& p : placed) host_.place(host_.load(path), p.at, p.name);
     } else if (v == "render") {
       if (!o_.render) {
-        std::fprintf(stderr, "%s:%d: render skipped: this gaugehost has no renderer\n", s_.path.c_str(), line_);
+        std::fprintf(stderr, "%s:%d: render skipped: this gaugehost has no renderer\n",
+                     s_.path.c_str(), line_);
         return;
       }
       std::string file = c.text;
-      if (!fs::path(file).is_absolute() && !o_.out_dir.empty()) file = (fs::path(o_.out_dir) / file).string();
+      if (!fs::path(file).is_absolute() && !o_.out_dir.empty())
+        file = (fs::path(o_.out_dir) / file).string();
       const host::Instance* g = c.gauge == "panel" ? nullptr : &gauge(c.gauge);
-      if (g != nullptr && g->elements().empty()) fail(g->name() + " has not been drawn yet (draw or step first)");
+      if (g != nullptr && g->elements().empty())
+        fail(g->name() + " has not been drawn yet (draw or step first)");
       o_.render(host_, g, layout_, file, c.count, c.flag);
     } else if (v == "expect var") {
       const double got = host_.variables().get(c.id);
-      expect(holds(c.compare, got, c.value, c.tolerance),
-             "expected variable " + hex(c.id) + " " + compare_text(c.compare) + " " + fmt(c.value) + ", it is " + fmt(got));
+      expect(holds(c.compare, got, c.value, c.tolerance), "expected variable " + hex(c.id) + " " +
+                                                              compare_text(c.compare) + " " +
+                                                              fmt(c.value) + ", it is " + fmt(got));
     } else if (v == "expect events" || v == "expect no events") {
       const auto& all = host_.events();
-      const std::vector<host::KeyEvent> got(all.begin() + static_cast<long>(std::min(seen_, all.size())), all.end());
+      const std::vector<host::KeyEvent> got(
+          all.begin() + static_cast<long>(std::min(seen_, all.size())), all.end());
       seen_ = all.size();
-      expect(got == c.events, "expected events " + events_text(c.events) + ", got " + events_text(got));
+      expect(got == c.events,
+             "expected events " + events_text(c.events) + ", got " + events_text(got));
     } else if (v == "expect frame") {
       host::Instance& g = gauge(c.gauge);
       const auto& e = element(g, c, ELEMENT_KIND_ICON, "an icon");
-      expect(e.frame == c.count, "expected " + g.name() + " to show frame " + std::to_string(c.count) +
-                                     ", it shows frame " + std::to_string(e.frame) + " (value " + fmt(e.value) + ")");
+      expect(e.frame == c.count, "expected " + g.name() + " to show frame " +
+                                     std::to_string(c.count) + ", it shows frame " +
+                                     std::to_string(e.frame) + " (value " + fmt(e.value) + ")");
     } else if (v == "expect needle") {
       host::Instance& g = gauge(c.gauge);
       const auto& e = element(g, c, ELEMENT_KIND_NEEDLE, "a needle");
       const double got = c.flag ? e.degrees : e.value;
       expect(holds(c.compare, got, c.value, c.tolerance),
-             std::string("expected ") + g.name() + " needle " + (c.flag ? "angle " : "value ") + compare_text(c.compare) +
-                 " " + fmt(c.value) + ", it is " + fmt(got));
+             std::string("expected ") + g.name() + " needle " + (c.flag ? "angle " : "value ") +
+                 compare_text(c.compare) + " " + fmt(c.value) + ", it is " + fmt(got));
     } else if (v == "expect text") {
       host::Instance& g = gauge(c.gauge);
       const auto& e = element(g, c, ELEMENT_KIND_STRING, "a string");
-      expect(e.text == c.text, "expected " + g.name() + " to read \"" + c.text + "\", it reads \"" + e.text + "\"");
+      expect(e.text == c.text,
+             "expected " + g.name() + " to read \"" + c.text + "\", it reads \"" + e.text + "\"");
     } else if (v == "expect named") {
       const host::Host::Named* n = host_.named(c.text);
       if (c.compare == Compare::Absent) {
         expect(n == nullptr, "expected no named variable \"" + c.text + "\", it is published");
         return;
       }
-      if (n == nullptr) fail("expected named variable \"" + c.text + "\" " + compare_text(c.compare) + " " +
-                             fmt(c.value) + ", it is not published");
+      if (n == nullptr)
+        fail("expected named variable \"" + c.text + "\" " + compare_text(c.compare) + " " +
+             fmt(c.value) + ", it is not published");
       const double got = *static_cast<const int32_t*>(n->storage);
-      expect(holds(c.compare, got, c.value, c.tolerance), "expected named variable \"" + c.text + "\" " +
-                                                              compare_text(c.compare) + " " + fmt(c.value) + ", it is " + fmt(got));
+      expect(holds(c.compare, got, c.value, c.tolerance),
+             "expected named variable \"" + c.text + "\" " + compare_text(c.compare) + " " +
+                 fmt(c.value) + ", it is " + fmt(got));
     } else {
       fail("cannot run \"" + v + "\"");
     }
@@ -592,7 +646,9 @@ Script read_script(const std::string& path) {
   return parse_script(text, path);
 }
 
-int run_script(const Script& s, const RunOptions& o, host::Host& h, sim::Model& m) { return Runner(s, o, h, m).run(); }
+int run_script(const Script& s, const RunOptions& o, host::Host& h, sim::Model& m) {
+  return Runner(s, o, h, m).run();
+}
 
 int run_script(const Script& s, const RunOptions& o) {
   host::Host h;

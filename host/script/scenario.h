@@ -25,21 +25,21 @@ enum class Compare { Eq, Ne, Lt, Gt, Le, Ge, Approx, Absent };
 
 struct Command {
   int line = 0;
-  std::string verb;    // "set", "click", "expect var", ...
-  std::string gauge;   // instance name (or module, or "panel" for render)
-  std::string text;    // a path, a module, a name, an expected text
-  std::string name;    // load: the instance's name
-  uint32_t id = 0;     // a variable or an event
+  std::string verb;   // "set", "click", "expect var", ...
+  std::string gauge;  // instance name (or module, or "panel" for render)
+  std::string text;   // a path, a module, a name, an expected text
+  std::string name;   // load: the instance's name
+  uint32_t id = 0;    // a variable or an event
   double value = 0;
   double tolerance = 1e-6;
   Compare compare = Compare::Eq;
   PIXPOINT point{};
   bool has_point = false;
   host::Button button = host::Button::Left;
-  int element = 0;     // 1-based in drawing order; 0: the gauge's only element of that kind
-  int count = 0;       // repeats, frames, scale
+  int element = 0;  // 1-based in drawing order; 0: the gauge's only element of that kind
+  int count = 0;    // repeats, frames, scale
   bool seconds = false;
-  bool flag = false;   // expect needle: angle (not value); render: hotspots
+  bool flag = false;  // expect needle: angle (not value); render: hotspots
   std::vector<host::KeyEvent> events;
 };
 
@@ -57,8 +57,8 @@ struct RunOptions {
   std::string out_dir;                   // where relative render files go ("" the current folder)
   Trace* trace = nullptr;
   // Draws a gauge (or, with no gauge, the panel) to a PNG; empty where there is no renderer.
-  std::function<void(host::Host&, const host::Instance*, const host::Layout&, const std::string& file, int scale,
-                     bool hotspots)>
+  std::function<void(host::Host&, const host::Instance*, const host::Layout&,
+                     const std::string& file, int scale, bool hotspots)>
       render;
   // Told which gauges of a layout are not built yet and were left out.
   std::function<void(const host::Layout&, const std::vector<std::string>&)> left_out;

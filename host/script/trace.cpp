@@ -48,30 +48,49 @@ void Trace::service(const host::Instance& g, int32_t code, uint32_t extra) {
 }
 
 void Trace::value(const host::Instance& g, size_t element, const host::ElementState& s) {
-  json j = {{"op", "value"}, {"gauge", g.name()}, {"element", element + 1}, {"kind", host::element_kind_name(s.kind)}};
+  json j = {{"op", "value"},
+            {"gauge", g.name()},
+            {"element", element + 1},
+            {"kind", host::element_kind_name(s.kind)}};
   if (s.kind == ELEMENT_KIND_STATIC_IMAGE) return;
   j["source"] = number(s.source);
   j["result"] = number(s.value);
   switch (s.kind) {
-    case ELEMENT_KIND_ICON: j["frame"] = s.frame; break;
-    case ELEMENT_KIND_NEEDLE: j["degrees"] = number(std::round(s.degrees * 1e6) / 1e6); break;
-    case ELEMENT_KIND_STRING: j["text"] = s.text; break;
+    case ELEMENT_KIND_ICON:
+      j["frame"] = s.frame;
+      break;
+    case ELEMENT_KIND_NEEDLE:
+      j["degrees"] = number(std::round(s.degrees * 1e6) / 1e6);
+      break;
+    case ELEMENT_KIND_STRING:
+      j["text"] = s.text;
+      break;
     case ELEMENT_KIND_SLIDER:
       j["result_y"] = number(s.value_y);
       j["offset"] = json::array({number(s.offset_x), number(s.offset_y)});
       break;
-    default: break;
+    default:
+      break;
   }
   write(j);
 }
 
-void Trace::handler(const host::Instance& g, size_t area, PIXPOINT p, uint32_t flags, int32_t result) {
-  write({{"op", "handler"}, {"gauge", g.name()}, {"area", area + 1}, {"x", p.x}, {"y", p.y},
-         {"flags", hex(flags)}, {"result", result}});
+void Trace::handler(const host::Instance& g, size_t area, PIXPOINT p, uint32_t flags,
+                    int32_t result) {
+  write({{"op", "handler"},
+         {"gauge", g.name()},
+         {"area", area + 1},
+         {"x", p.x},
+         {"y", p.y},
+         {"flags", hex(flags)},
+         {"result", result}});
 }
 
 void Trace::key_event(const host::Instance* from, const host::KeyEvent& e) {
-  write({{"op", "trigger_key_event"}, {"gauge", who(from)}, {"event", hex(e.id)}, {"value", e.value}});
+  write({{"op", "trigger_key_event"},
+         {"gauge", who(from)},
+         {"event", hex(e.id)},
+         {"value", e.value}});
 }
 
 void Trace::lookup(const host::Instance* from, const MODULE_VAR& v) {
@@ -79,7 +98,8 @@ void Trace::lookup(const host::Instance* from, const MODULE_VAR& v) {
   write({{"op", "lookup_var"}, {"gauge", who(from)}, {"var", hex(v.id)}, {"value", value}});
 }
 
-void Trace::named(const host::Instance* from, const char* op, const std::string& name, int32_t result) {
+void Trace::named(const host::Instance* from, const char* op, const std::string& name,
+                  int32_t result) {
   write({{"op", op}, {"gauge", who(from)}, {"name", name}, {"result", result}});
 }
 

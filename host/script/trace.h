@@ -24,10 +24,12 @@ class Trace : public host::Observer {
 
   void service(const host::Instance&, int32_t code, uint32_t extra) override;
   void value(const host::Instance&, size_t element, const host::ElementState&) override;
-  void handler(const host::Instance&, size_t area, PIXPOINT, uint32_t flags, int32_t result) override;
+  void handler(const host::Instance&, size_t area, PIXPOINT, uint32_t flags,
+               int32_t result) override;
   void key_event(const host::Instance* from, const host::KeyEvent&) override;
   void lookup(const host::Instance* from, const MODULE_VAR&) override;
-  void named(const host::Instance* from, const char* op, const std::string& name, int32_t result) override;
+  void named(const host::Instance* from, const char* op, const std::string& name,
+             int32_t result) override;
 
   // A number as the trace writes it: finite numbers as JSON numbers, the others as the
   // strings "nan", "inf" and "-inf" (the sign of a NaN is not kept).

@@ -13,7 +13,8 @@ namespace {
 using host::VarType;
 
 constexpr auto vars = std::to_array<VarInfo>({
-#define VK4_VAR(name, number, storage, unit, rest, what) {number, #name, VarType::storage, unit, rest, what},
+#define VK4_VAR(name, number, storage, unit, rest, what) \
+  {number, #name, VarType::storage, unit, rest, what},
 #include "framework/simulator.def"
 });
 
@@ -52,7 +53,8 @@ std::optional<uint32_t> parse_variable(std::string_view text) {
   char* end = nullptr;
   errno = 0;
   const unsigned long long n = std::strtoull(s.c_str(), &end, 0);
-  if (errno != 0 || end == nullptr || *end != '\0' || n == 0 || n > 0xFFFFFFFFull) return std::nullopt;
+  if (errno != 0 || end == nullptr || *end != '\0' || n == 0 || n > 0xFFFFFFFFull)
+    return std::nullopt;
   return static_cast<uint32_t>(n);
 }
 
@@ -74,7 +76,8 @@ std::pair<uint32_t, double> parse_assignment(std::string_view text) {
     throw std::invalid_argument("\"" + std::string(text.substr(0, eq)) +
                                 "\" is neither a variable number nor a name of the catalogue");
   const auto value = parse_value(text.substr(eq + 1));
-  if (!value) throw std::invalid_argument("\"" + std::string(text.substr(eq + 1)) + "\" is not a number");
+  if (!value)
+    throw std::invalid_argument("\"" + std::string(text.substr(eq + 1)) + "\" is not a number");
   return {*var, *value};
 }
 

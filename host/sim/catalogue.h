@@ -5,9 +5,9 @@
 
 #include <cstdint>
 #include <optional>
-#include <utility>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "host/core/variables.h"
 

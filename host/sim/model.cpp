@@ -70,8 +70,9 @@ struct Range {
   vk4::Var var;
   double lo, hi;
 };
-constexpr Range ranges[] = {
-    {var::engine_1_propeller, 0, 1}, {var::engine_2_propeller, 0, 1}, {var::altimeter_setting, 940, 1090}};
+constexpr Range ranges[] = {{var::engine_1_propeller, 0, 1},
+                            {var::engine_2_propeller, 0, 1},
+                            {var::altimeter_setting, 940, 1090}};
 
 // Per engine: the variables the model moves.
 struct EngineVars {
@@ -99,12 +100,12 @@ constexpr EngineVars engine_vars[2] = {
 };
 
 // Engine figures: speeds in RPM, temperatures in degrees Celsius.
-constexpr double cranking_rpm = 550;      // what the starter alone reaches
-constexpr double light_off_rpm = 450;     // with the H.P. cock open, fuel lights here
-constexpr double idle_rpm = 1100;         // running, R.P.M. lever at IDLING
-constexpr double max_rpm = 2000;          // running, R.P.M. lever at MAX
+constexpr double cranking_rpm = 550;   // what the starter alone reaches
+constexpr double light_off_rpm = 450;  // with the H.P. cock open, fuel lights here
+constexpr double idle_rpm = 1100;      // running, R.P.M. lever at IDLING
+constexpr double max_rpm = 2000;       // running, R.P.M. lever at MAX
 constexpr double starter_release_rpm = 900;
-constexpr double starter_limit_s = 40;    // the starter drops out after this
+constexpr double starter_limit_s = 40;  // the starter drops out after this
 constexpr double ambient_c = 15;
 
 double rankine(double celsius) { return celsius * 1.8 + 491.67; }

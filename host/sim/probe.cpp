@@ -1,12 +1,11 @@
 #include "host/sim/probe.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "host/sim/model.h"
-
-#include <chrono>
 
 namespace fs = std::filesystem;
 
@@ -20,7 +19,8 @@ std::vector<std::string> hotspot_labels(const host::Instance& g, const host::Var
   std::error_code ec;
   static int probes = 0;
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  const fs::path dir = fs::temp_directory_path(ec) / ("gaugehost-probe-" + std::to_string(stamp) + "-" + std::to_string(++probes));
+  const fs::path dir = fs::temp_directory_path(ec) / ("gaugehost-probe-" + std::to_string(stamp) +
+                                                      "-" + std::to_string(++probes));
   fs::create_directories(dir, ec);
   const fs::path copy = dir / ("probe_" + fs::path(g.module().path()).filename().string());
   fs::copy_file(g.module().path(), copy, fs::copy_options::overwrite_existing, ec);

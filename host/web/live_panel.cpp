@@ -27,7 +27,8 @@ std::string base64(const std::string& in) {
   out.reserve((in.size() + 2) / 3 * 4);
   size_t i = 0;
   for (; i + 2 < in.size(); i += 3) {
-    const uint32_t v = (static_cast<uint8_t>(in[i]) << 16) | (static_cast<uint8_t>(in[i + 1]) << 8) | static_cast<uint8_t>(in[i + 2]);
+    const uint32_t v = (static_cast<uint8_t>(in[i]) << 16) |
+                       (static_cast<uint8_t>(in[i + 1]) << 8) | static_cast<uint8_t>(in[i + 2]);
     out += t[v >> 18];
     out += t[(v >> 12) & 63];
     out += t[(v >> 6) & 63];
@@ -61,7 +62,8 @@ std::string signature(const host::Instance& g) {
   std::string s;
   char b[96];
   for (const host::ElementState& e : g.elements()) {
-    std::snprintf(b, sizeof b, "%u:%d:%.3f:%.2f:%.2f|", e.kind, e.frame, e.degrees, e.offset_x, e.offset_y);
+    std::snprintf(b, sizeof b, "%u:%d:%.3f:%.2f:%.2f|", e.kind, e.frame, e.degrees, e.offset_x,
+                  e.offset_y);
     s += b;
     s += e.text;
     s += '|';
@@ -78,10 +80,14 @@ json number(double v) {
 // The browser's cursor for a mouse area's: the page shows what the panel would.
 const char* css_cursor(int32_t cursor) {
   switch (cursor) {
-    case CURSOR_HAND: return "pointer";
-    case CURSOR_UP_ARROW: return "n-resize";
-    case CURSOR_DOWN_ARROW: return "s-resize";
-    default: return "default";
+    case CURSOR_HAND:
+      return "pointer";
+    case CURSOR_UP_ARROW:
+      return "n-resize";
+    case CURSOR_DOWN_ARROW:
+      return "s-resize";
+    default:
+      return "default";
   }
 }
 
@@ -138,7 +144,8 @@ void LivePanel::loop() {
       }
     }
     std::this_thread::sleep_until(next);
-    if (std::chrono::steady_clock::now() > next + std::chrono::seconds(1)) next = std::chrono::steady_clock::now();
+    if (std::chrono::steady_clock::now() > next + std::chrono::seconds(1))
+      next = std::chrono::steady_clock::now();
   }
 }
 
@@ -197,29 +204,39 @@ json LivePanel::panel() {
   }
   char colour[8];
   std::snprintf(colour, sizeof colour, "#%06X", layout_.colour);
-  return {{"size", {layout_.width, layout_.height}}, {"colour", colour}, {"gauges", gauges}, {"left_out", left_out_},
-          {"rate", sim::host_rate}, {"panel", panel_version_}};
+  return {{"size", {layout_.width, layout_.height}},
+          {"colour", colour},
+          {"gauges", gauges},
+          {"left_out", left_out_},
+          {"rate", sim::host_rate},
+          {"panel", panel_version_}};
 }
 
 json LivePanel::frame(uint64_t since, uint64_t events_since, int wait_ms) {
   std::unique_lock<std::mutex> lk(m_);
-  changed_.wait_for(lk, std::chrono::milliseconds(wait_ms), [&] { return frame_ > since || !running_; });
+  changed_.wait_for(lk, std::chrono::milliseconds(wait_ms),
+                    [&] { return frame_ > since || !running_; });
   json gauges = json::array();
   const auto& instances = host_->instances();
   for (size_t i = 0; i < instances.size() && i < shown_.size(); ++i)
-    if (shown_[i].frame > since) gauges.push_back({{"name", instances[i]->name()}, {"png", shown_[i].png}});
+    if (shown_[i].frame > since)
+      gauges.push_back({{"name", instances[i]->name()}, {"png", shown_[i].png}});
   json events = json::array();
   for (const Logged& l : log_)
     if (l.seq > events_since) {
       const sim::EventRule* rule = sim::find_rule(l.event.id);
-      events.push_back({{"seq", l.seq}, {"event", host::hex(l.event.id)}, {"value", l.event.value},
-                        {"role", rule != nullptr ? std::string(rule->role()) : "not answered by the model"},
-                        {"time", std::round(l.at * 1000) / 1000}});
+      events.push_back(
+          {{"seq", l.seq},
+           {"event", host::hex(l.event.id)},
+           {"value", l.event.value},
+           {"role", rule != nullptr ? std::string(rule->role()) : "not answered by the model"},
+           {"time", std::round(l.at * 1000) / 1000}});
     }
   json vars = json::object();
-  for (const sim::VarInfo& v : sim::catalogue()) vars[std::string(v.name)] = number(host_->variables().get(v.id));
-  return {{"frame", frame_}, {"panel", panel_version_}, {"gauges", gauges}, {"events", events}, {"vars", vars},
-          {"scenario", scenario_}};
+  for (const sim::VarInfo& v : sim::catalogue())
+    vars[std::string(v.name)] = number(host_->variables().get(v.id));
+  return {{"frame", frame_}, {"panel", panel_version_}, {"gauges", gauges}, {"events", events},
+          {"vars", vars},    {"scenario", scenario_}};
 }
 
 host::Instance* LivePanel::gauge_at(int x, int y, PIXPOINT& local) {
@@ -239,7 +256,8 @@ host::Instance* LivePanel::gauge_at(int x, int y, PIXPOINT& local) {
 
 namespace {
 int whole(const json& j, const char* key, int lo, int hi) {
-  if (!j.contains(key) || !j[key].is_number()) throw BadRequest(400, std::string("\"") + key + "\" is missing or not a number");
+  if (!j.contains(key) || !j[key].is_number())
+    throw BadRequest(400, std::string("\"") + key + "\" is missing or not a number");
   const double v = j[key].get<double>();
   if (!(v >= lo && v <= hi)) throw BadRequest(400, std::string("\"") + key + "\" is out of range");
   return static_cast<int>(std::floor(v));
@@ -258,8 +276,11 @@ json LivePanel::mouse(const json& r) {
   }
   const int x = whole(r, "x", -100000, 100000), y = whole(r, "y", -100000, 100000);
   const std::string b = r.value("button", "left");
-  if (b != "left" && b != "right" && b != "middle") throw BadRequest(400, "\"button\" is left, right or middle");
-  const host::Button button = b == "left" ? host::Button::Left : b == "right" ? host::Button::Right : host::Button::Middle;
+  if (b != "left" && b != "right" && b != "middle")
+    throw BadRequest(400, "\"button\" is left, right or middle");
+  const host::Button button = b == "left"    ? host::Button::Left
+                              : b == "right" ? host::Button::Right
+                                             : host::Button::Middle;
   PIXPOINT local{};
   host::Instance* g = gauge_at(x, y, local);
   if (g == nullptr) {
@@ -271,18 +292,28 @@ json LivePanel::mouse(const json& r) {
   host_->update();
   host_->draw();
   publish(lk);
-  return {{"gauge", g->name()}, {"x", local.x}, {"y", local.y}, {"handled", handled}, {"frame", frame_}};
+  return {{"gauge", g->name()},
+          {"x", local.x},
+          {"y", local.y},
+          {"handled", handled},
+          {"frame", frame_}};
 }
 
 json LivePanel::set_variable(const json& r) {
-  if (!r.is_object() || !r.contains("var") || !r.contains("value")) throw BadRequest(400, "expected {\"var\": ..., \"value\": ...}");
+  if (!r.is_object() || !r.contains("var") || !r.contains("value"))
+    throw BadRequest(400, "expected {\"var\": ..., \"value\": ...}");
   std::optional<uint32_t> var;
-  if (r["var"].is_string()) var = sim::parse_variable(r["var"].get<std::string>());
-  else if (r["var"].is_number_unsigned()) var = r["var"].get<uint32_t>();
-  if (!var || *var == 0) throw BadRequest(400, "\"var\" is not a variable number or a name of the catalogue");
+  if (r["var"].is_string())
+    var = sim::parse_variable(r["var"].get<std::string>());
+  else if (r["var"].is_number_unsigned())
+    var = r["var"].get<uint32_t>();
+  if (!var || *var == 0)
+    throw BadRequest(400, "\"var\" is not a variable number or a name of the catalogue");
   std::optional<double> value;
-  if (r["value"].is_number()) value = r["value"].get<double>();
-  else if (r["value"].is_string()) value = sim::parse_value(r["value"].get<std::string>());
+  if (r["value"].is_number())
+    value = r["value"].get<double>();
+  else if (r["value"].is_string())
+    value = sim::parse_value(r["value"].get<std::string>());
   if (!value) throw BadRequest(400, "\"value\" is not a number");
   std::unique_lock<std::mutex> lk(m_);
   host_->variables().set(*var, *value);
@@ -352,7 +383,8 @@ void LivePanel::scenario_thread(std::string name) {
       for (int f = 0; f < frames && running_; ++f) {
         publish(lk);
         lk.unlock();
-        std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(frame_seconds * 1e6)));
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(static_cast<int64_t>(frame_seconds * 1e6)));
         lk.lock();
         model_->step(frame_seconds);
       }

@@ -48,11 +48,11 @@ class LivePanel {
   // Waits up to `wait_ms` for a frame newer than `since`, then answers what changed
   // since it: the gauges' pictures (PNG, base64), the key events, the variables.
   json frame(uint64_t since, uint64_t events_since, int wait_ms);
-  json mouse(const json& request);     // {"action": "down"|"up", "x", "y", "button"}
+  json mouse(const json& request);         // {"action": "down"|"up", "x", "y", "button"}
   json set_variable(const json& request);  // {"var": number or name, "value": number or "nan"...}
   json scenarios();
   json run_scenario(const json& request);  // {"name": "engine_start.scn"}
-  json reset();  // the layout's panel afresh
+  json reset();                            // the layout's panel afresh
 
  private:
   struct Shown {
@@ -66,7 +66,8 @@ class LivePanel {
     double at;
   };
   void build(bool place);  // a fresh host, with the layout's gauges placed or empty
-  void publish(std::unique_lock<std::mutex>& held);  // after any change: pictures, events, a new frame
+  void publish(
+      std::unique_lock<std::mutex>& held);  // after any change: pictures, events, a new frame
   void loop();
   void scenario_thread(std::string name);
   host::Instance* gauge_at(int x, int y, PIXPOINT& local);

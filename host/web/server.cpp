@@ -9,7 +9,9 @@
 namespace web {
 namespace {
 
-void answer(httplib::Response& res, const json& j) { res.set_content(j.dump(), "application/json"); }
+void answer(httplib::Response& res, const json& j) {
+  res.set_content(j.dump(), "application/json");
+}
 
 void refuse(httplib::Response& res, int status, const std::string& why) {
   res.status = status;
@@ -24,12 +26,15 @@ json body(const httplib::Request& req) {
   }
 }
 
-uint64_t query_number(const httplib::Request& req, const char* key, uint64_t fallback, uint64_t max) {
+uint64_t query_number(const httplib::Request& req, const char* key, uint64_t fallback,
+                      uint64_t max) {
   if (!req.has_param(key)) return fallback;
   const std::string v = req.get_param_value(key);
   char* end = nullptr;
   const unsigned long long n = std::strtoull(v.c_str(), &end, 10);
-  if (v.empty() || *end != '\0' || n > max) throw BadRequest(400, std::string("\"") + key + "\" is not a number up to " + std::to_string(max));
+  if (v.empty() || *end != '\0' || n > max)
+    throw BadRequest(400,
+                     std::string("\"") + key + "\" is not a number up to " + std::to_string(max));
   return n;
 }
 
@@ -70,13 +75,17 @@ Server::Server(LivePanel& panel) : panel_(panel), http_(std::make_unique<httplib
   };
   s.Get("/api/panel", api([this](const httplib::Request&) { return panel_.panel(); }));
   s.Get("/api/frame", api([this](const httplib::Request& req) {
-          return panel_.frame(query_number(req, "since", 0, UINT64_MAX), query_number(req, "events", 0, UINT64_MAX),
+          return panel_.frame(query_number(req, "since", 0, UINT64_MAX),
+                              query_number(req, "events", 0, UINT64_MAX),
                               static_cast<int>(query_number(req, "wait", 1000, 5000)));
         }));
-  s.Post("/api/mouse", api([this](const httplib::Request& req) { return panel_.mouse(body(req)); }));
-  s.Post("/api/vars", api([this](const httplib::Request& req) { return panel_.set_variable(body(req)); }));
+  s.Post("/api/mouse",
+         api([this](const httplib::Request& req) { return panel_.mouse(body(req)); }));
+  s.Post("/api/vars",
+         api([this](const httplib::Request& req) { return panel_.set_variable(body(req)); }));
   s.Get("/api/scenarios", api([this](const httplib::Request&) { return panel_.scenarios(); }));
-  s.Post("/api/scenario", api([this](const httplib::Request& req) { return panel_.run_scenario(body(req)); }));
+  s.Post("/api/scenario",
+         api([this](const httplib::Request& req) { return panel_.run_scenario(body(req)); }));
   s.Post("/api/reset", api([this](const httplib::Request&) { return panel_.reset(); }));
 
   // Everything else: a reason with the status (unknown paths and methods, a body too large).
@@ -84,10 +93,18 @@ Server::Server(LivePanel& panel) : panel_(panel), http_(std::make_unique<httplib
     if (!res.body.empty()) return;
     std::string why;
     switch (res.status) {
-      case 404: why = "no such page or API: " + req.method + " " + req.path; break;
-      case 413: why = "the request is larger than " + std::to_string(max_request_bytes) + " bytes"; break;
-      case 400: why = "a malformed request"; break;
-      default: why = "the request cannot be served"; break;
+      case 404:
+        why = "no such page or API: " + req.method + " " + req.path;
+        break;
+      case 413:
+        why = "the request is larger than " + std::to_string(max_request_bytes) + " bytes";
+        break;
+      case 400:
+        why = "a malformed request";
+        break;
+      default:
+        why = "the request cannot be served";
+        break;
     }
     res.set_content(json{{"error", why}}.dump(), "application/json");
   });

@@ -49,7 +49,7 @@ class Key : public Panel, public ::testing::WithParamInterface<const ref::Gauge*
 TEST_P(Key, SendsByItsStateAsLastRefreshedThenItsCompanions) {
   host::Instance& g = gauge(m.name);
   // state -> engaged? (an ordered test against 0.0: -0 is 0, NaN is not)
-  const std::pair<double, bool> cases[] = {{0, false}, {1, true}, {-0.0, false}, {nan, true},
+  const std::pair<double, bool> cases[] = {{0, false}, {1, true},  {-0.0, false}, {nan, true},
                                            {2, true},  {-1, true}, {0.5, true}};
   for (auto [state, engaged] : cases) {
     host.variables().set(area.state, state);
@@ -104,7 +104,8 @@ TEST_F(Panel, TheLateralModesStayApartAndAltitudeTouchesNothingElse) {
   EXPECT_EQ(host.variables().get(0x69), 1) << "altitude touches no other mode";
   host.variables().set(0x6A, 1);
   host.update();
-  EXPECT_EQ(click(nav, {15, 15}), (Events{{0x1011B, 0}, {0x10117, 0}})) << "NAV reads only its own state";
+  EXPECT_EQ(click(nav, {15, 15}), (Events{{0x1011B, 0}, {0x10117, 0}}))
+      << "NAV reads only its own state";
 }
 
 TEST_F(Panel, TheBlankButtonOnlyShowsItsFace) {
@@ -113,7 +114,8 @@ TEST_F(Panel, TheBlankButtonOnlyShowsItsFace) {
   g.draw();
   EXPECT_EQ(g.elements().size(), 1u);
   EXPECT_TRUE(g.areas().empty());
-  for (PIXPOINT p : {PIXPOINT{15, 15}, PIXPOINT{0, 0}, PIXPOINT{29, 29}}) EXPECT_TRUE(click(g, p).empty());
+  for (PIXPOINT p : {PIXPOINT{15, 15}, PIXPOINT{0, 0}, PIXPOINT{29, 29}})
+    EXPECT_TRUE(click(g, p).empty());
 }
 
 // The four knobs, from their reference entries: left half down, right half up.
@@ -136,7 +138,8 @@ TEST_P(Knob, TheLeftHalfStepsDownTheRightHalfUp) {
   EXPECT_EQ(click(g, {40, 26}), (Events{up}));
   EXPECT_EQ(click(g, {0, 0}), (Events{down}));
   EXPECT_EQ(click(g, {52, 52}), (Events{up}));
-  for (PIXPOINT p : {PIXPOINT{28, 10}, PIXPOINT{28, 40}, PIXPOINT{10, 53}, PIXPOINT{40, 53}, PIXPOINT{53, 10}})
+  for (PIXPOINT p :
+       {PIXPOINT{28, 10}, PIXPOINT{28, 40}, PIXPOINT{10, 53}, PIXPOINT{40, 53}, PIXPOINT{53, 10}})
     EXPECT_TRUE(click(g, p).empty()) << p.x << ", " << p.y;
   EXPECT_TRUE(click(g, {14, 26}, host::Button::Right).empty());
   EXPECT_TRUE(click(g, {40, 26}, host::Button::Middle).empty());
@@ -163,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(Family, Knob, ::testing::ValuesIn(knobs()),
 TEST_F(Panel, TheCourseFaceTurnsOnceRoundFrom0To360) {
   host::Instance& g = gauge("vk4_course1_knob");
   // course -> the needle's direction; the symbol's bar points 90 degrees anticlockwise of it
-  const std::pair<double, double> cases[] = {{0, 180}, {90, 270}, {180, 0}, {270, 90}, {360, 180}, {45, 225}};
+  const std::pair<double, double> cases[] = {{0, 180},  {90, 270},  {180, 0},
+                                             {270, 90}, {360, 180}, {45, 225}};
   for (auto [course, degrees] : cases) {
     host.variables().set(0x2D, course);
     g.update();
@@ -171,7 +175,8 @@ TEST_F(Panel, TheCourseFaceTurnsOnceRoundFrom0To360) {
     ASSERT_EQ(g.elements().size(), 2u);
     EXPECT_NEAR(g.elements()[1].degrees, degrees, 1e-9) << course;
   }
-  EXPECT_EQ(gauge("vk4_knob_course1").module().root()->next, nullptr) << "the plain knobs have no face";
+  EXPECT_EQ(gauge("vk4_knob_course1").module().root()->next, nullptr)
+      << "the plain knobs have no face";
 }
 
 TEST_F(Panel, ReadoutsNarrowThenFormat) {
@@ -182,13 +187,13 @@ TEST_F(Panel, ReadoutsNarrowThenFormat) {
     const char* text;
   };
   const Text cases[] = {
-      {"vk4_nav1_course", 0x2D, 0, "000"},    {"vk4_nav1_course", 0x2D, 5, "005"},
-      {"vk4_nav1_course", 0x2D, 45, "045"},   {"vk4_nav1_course", 0x2D, 359, "359"},
-      {"vk4_nav1_course", 0x2D, 44.6, "045"}, {"vk4_nav1_course", 0x2D, 359.6, "360"},
+      {"vk4_nav1_course", 0x2D, 0, "000"},     {"vk4_nav1_course", 0x2D, 5, "005"},
+      {"vk4_nav1_course", 0x2D, 45, "045"},    {"vk4_nav1_course", 0x2D, 359, "359"},
+      {"vk4_nav1_course", 0x2D, 44.6, "045"},  {"vk4_nav1_course", 0x2D, 359.6, "360"},
       {"vk4_nav1_course", 0x2D, 1000, "1000"}, {"vk4_nav1_course", 0x2D, -1, "-01"},
-      {"vk4_nav1_course", 0x2D, -12, "-12"},  {"vk4_nav2_course", 0x36, 274, "274"},
-      {"vk4_altset", 0x6D, 0, "00000"},       {"vk4_altset", 0x6D, 1013, "01013"},
-      {"vk4_altset", 0x6D, 12345, "12345"},   {"vk4_altset", 0x6D, 1012.6, "01013"},
+      {"vk4_nav1_course", 0x2D, -12, "-12"},   {"vk4_nav2_course", 0x36, 274, "274"},
+      {"vk4_altset", 0x6D, 0, "00000"},        {"vk4_altset", 0x6D, 1013, "01013"},
+      {"vk4_altset", 0x6D, 12345, "12345"},    {"vk4_altset", 0x6D, 1012.6, "01013"},
       {"vk4_altset", 0x6D, 99999.6, "100000"}, {"vk4_altset", 0x6D, -1, "-0001"},
   };
   for (const Text& c : cases) {

@@ -45,8 +45,8 @@ TEST_F(Controls, HpCockLeversShowShutOpenAndLockOut) {
   // case follows another that showed a different frame: every step must set its own.
   host.variables().set(0x80, 12800);
   host.variables().set(0xA3, 12800);
-  const std::pair<double, int> cases[] = {{0, 0}, {1, 2}, {0, 0}, {0.25, 1}, {-0.0, 0}, {0.999, 1},
-                                          {1, 2}, {1e-300, 1}, {1, 2}, {-0.0, 0}};
+  const std::pair<double, int> cases[] = {{0, 0},     {1, 2}, {0, 0},      {0.25, 1}, {-0.0, 0},
+                                          {0.999, 1}, {1, 2}, {1e-300, 1}, {1, 2},    {-0.0, 0}};
   for (auto [v, frame] : cases) {
     host.variables().set(0x230, v);
     host.variables().set(0x23A, v);
@@ -62,24 +62,38 @@ TEST_F(Controls, TheFourLeversShareOneFrameInTheOrderTheHostEvaluatesThem) {
   host.variables().set(0x80, 0);
   host.variables().set(0xA3, 12800);  // the starboard R.P.M. lever computes frame 4, last
   EXPECT_EQ(cycle(q)[starboard_rpm].value, 4);
-  EXPECT_EQ(cycle(q)[port_hp].value, 4) << "the port H.P. cock returns the last frame any lever computed";
+  EXPECT_EQ(cycle(q)[port_hp].value, 4)
+      << "the port H.P. cock returns the last frame any lever computed";
   EXPECT_EQ(q.elements()[port_hp].frame, 2) << "the host shows its last frame for 4";
   host.variables().set(0x23A, 0.25);  // the starboard H.P. cock sets 1 between them
   host.variables().set(0x230, -0.5);
   EXPECT_EQ(cycle(q)[port_hp].value, 4);
   EXPECT_EQ(q.elements()[starboard_hp].value, 1);
   host.variables().set(0x230, nan);
-  EXPECT_EQ(cycle(q)[port_hp].value, 4) << "the previous draw ended with the starboard R.P.M. lever's 4";
+  EXPECT_EQ(cycle(q)[port_hp].value, 4)
+      << "the previous draw ended with the starboard R.P.M. lever's 4";
 }
 
 TEST_F(Controls, RpmLeversStepEvery3200AndTruncateSoundly) {
   host::Instance& q = gauge("vk4_throttle");
   const std::pair<double, double> cases[] = {
-      {0, 0},     {3199, 0}, {3200, 1},   {6399, 1},    {12800, 4}, {16383, 5},
-      {19200, 6}, {-1, 0},   {-3199, 0},  {-3200, -1},  {nan, 0},   {1e300, 2147483647.0},
-      {-1e300, -2147483648.0}, {std::numeric_limits<double>::infinity(), 2147483647.0},
+      {0, 0},
+      {3199, 0},
+      {3200, 1},
+      {6399, 1},
+      {12800, 4},
+      {16383, 5},
+      {19200, 6},
+      {-1, 0},
+      {-3199, 0},
+      {-3200, -1},
+      {nan, 0},
+      {1e300, 2147483647.0},
+      {-1e300, -2147483648.0},
+      {std::numeric_limits<double>::infinity(), 2147483647.0},
       // the last quotients inside the 32-bit range truncate like any other
-      {2147483646.5 * 3200, 2147483646.0}, {-2147483647.5 * 3200, -2147483647.0}};
+      {2147483646.5 * 3200, 2147483646.0},
+      {-2147483647.5 * 3200, -2147483647.0}};
   for (auto [position, value] : cases) {
     host.variables().set(0x80, position);
     host.variables().set(0xA3, position);
@@ -92,7 +106,8 @@ TEST_F(Controls, RpmLeversStepEvery3200AndTruncateSoundly) {
 
 TEST_F(Controls, TheFlapLeverIsNotClampedAndTheTrimPointerTravels) {
   host::Instance& q = gauge("vk4_throttle");
-  const std::pair<double, double> flaps[] = {{0, 0}, {4096, 1}, {6144, 1.5}, {16384, 4}, {20000, 4.8828125}, {-4096, -1}};
+  const std::pair<double, double> flaps[] = {{0, 0},     {4096, 1},          {6144, 1.5},
+                                             {16384, 4}, {20000, 4.8828125}, {-4096, -1}};
   for (auto [handle, value] : flaps) {
     host.variables().set(0x148, handle);
     EXPECT_EQ(cycle(q)[flap].value, value) << handle;
@@ -118,18 +133,34 @@ TEST_F(Controls, HpCockAreasSendTheirPositionAndTheGapsSendNothing) {
     std::vector<host::KeyEvent> sent;
   };
   const Click cases[] = {
-      {{127, 60}, {{0x1017F, 16384}}}, {{126, 96}, {{0x1017F, 4096}}},  {{126, 134}, {{0x1017F, 0}}},
-      {{268, 59}, {{0x10180, 16384}}}, {{269, 95}, {{0x10180, 4096}}},  {{269, 135}, {{0x10180, 0}}},
-      {{109, 44}, {{0x1017F, 16384}}}, {{144, 75}, {{0x1017F, 16384}}}, {{107, 150}, {{0x1017F, 0}}},
-      {{120, 77}, {}}, {{120, 78}, {}},  // between port LOCK OUT and OPEN
-      {{120, 113}, {}}, {{120, 116}, {}},  // between port OPEN and SHUT
-      {{260, 74}, {}}, {{260, 76}, {}}, {{260, 113}, {}}, {{260, 117}, {}},
-      {{146, 60}, {}}, {{30, 100}, {}}, {{197, 120}, {}}, {{347, 100}, {}},  // levers without areas
+      {{127, 60}, {{0x1017F, 16384}}},
+      {{126, 96}, {{0x1017F, 4096}}},
+      {{126, 134}, {{0x1017F, 0}}},
+      {{268, 59}, {{0x10180, 16384}}},
+      {{269, 95}, {{0x10180, 4096}}},
+      {{269, 135}, {{0x10180, 0}}},
+      {{109, 44}, {{0x1017F, 16384}}},
+      {{144, 75}, {{0x1017F, 16384}}},
+      {{107, 150}, {{0x1017F, 0}}},
+      {{120, 77}, {}},
+      {{120, 78}, {}},  // between port LOCK OUT and OPEN
+      {{120, 113}, {}},
+      {{120, 116}, {}},  // between port OPEN and SHUT
+      {{260, 74}, {}},
+      {{260, 76}, {}},
+      {{260, 113}, {}},
+      {{260, 117}, {}},
+      {{146, 60}, {}},
+      {{30, 100}, {}},
+      {{197, 120}, {}},
+      {{347, 100}, {}},  // levers without areas
   };
-  for (const Click& c : cases) EXPECT_EQ(events_of_click(q, c.at), c.sent) << c.at.x << ", " << c.at.y;
+  for (const Click& c : cases)
+    EXPECT_EQ(events_of_click(q, c.at), c.sent) << c.at.x << ", " << c.at.y;
   host.variables().set(0x230, 0.25);
   cycle(q);
-  EXPECT_EQ(events_of_click(q, {126, 96}), (std::vector<host::KeyEvent>{{0x1017F, 4096}})) << "already OPEN: sent again";
+  EXPECT_EQ(events_of_click(q, {126, 96}), (std::vector<host::KeyEvent>{{0x1017F, 4096}}))
+      << "already OPEN: sent again";
 }
 
 TEST_F(Controls, AClickMovesTheLeverOnlyWhenTheSimulatorReportsIt) {
@@ -155,14 +186,17 @@ TEST_F(Controls, TheSelectorFlipsAndTheStartButtonStartsTheSelectedEngine) {
   ASSERT_NE(host.named("engselect"), nullptr);
   auto selection = [&] { return *static_cast<int32_t*>(host.named("engselect")->storage); };
   EXPECT_EQ(selection(), 0);
-  EXPECT_EQ(events_of_click(start, {25, 60}), (std::vector<host::KeyEvent>{{0x102FC, 0}})) << "LEFT";
+  EXPECT_EQ(events_of_click(start, {25, 60}), (std::vector<host::KeyEvent>{{0x102FC, 0}}))
+      << "LEFT";
   host.click(sel, {40, 20});
   EXPECT_EQ(selection(), 1);
   EXPECT_EQ(cycle(sel)[1].frame, 1) << "the lever to RIGHT";
-  EXPECT_EQ(events_of_click(start, {25, 60}), (std::vector<host::KeyEvent>{{0x102FD, 0}})) << "RIGHT";
+  EXPECT_EQ(events_of_click(start, {25, 60}), (std::vector<host::KeyEvent>{{0x102FD, 0}}))
+      << "RIGHT";
   host.click(sel, {40, 20});
   EXPECT_EQ(selection(), 0) << "two clicks bring it back";
-  EXPECT_EQ(events_of_click(sel, {40, 20}), std::vector<host::KeyEvent>{}) << "the selector sends no event";
+  EXPECT_EQ(events_of_click(sel, {40, 20}), std::vector<host::KeyEvent>{})
+      << "the selector sends no event";
 
   // Holding START repeats the start event; releasing stops it.
   host.click(sel, {40, 20});
@@ -229,10 +263,13 @@ TEST_F(Controls, StartBeforeTheSelectorIsThereDoesNothingAndBindsOnceItIs) {
   start.install();
   start.initialise();
   host.variables().set(0x233, 1);
-  EXPECT_EQ(cycle(start)[1].value, 0.0) << "unbound: the lamp routine returns 0, the lamp stays dark";
+  EXPECT_EQ(cycle(start)[1].value, 0.0)
+      << "unbound: the lamp routine returns 0, the lamp stays dark";
   struct Results : host::Observer {
     std::vector<int32_t> seen;
-    void handler(const host::Instance&, size_t, PIXPOINT, uint32_t, int32_t r) override { seen.push_back(r); }
+    void handler(const host::Instance&, size_t, PIXPOINT, uint32_t, int32_t r) override {
+      seen.push_back(r);
+    }
   } results;
   host.set_observer(&results);
   EXPECT_TRUE(events_of_click(start, {25, 60}).empty()) << "unbound: nothing is sent";
@@ -259,7 +296,8 @@ TEST_F(Controls, StartBeforeTheSelectorIsThereDoesNothingAndBindsOnceItIs) {
   again.install();
   again.initialise();
   cycle(again);
-  EXPECT_EQ(events_of_click(start, {25, 60}), std::vector<host::KeyEvent>{}) << "not bound until a pre-update";
+  EXPECT_EQ(events_of_click(start, {25, 60}), std::vector<host::KeyEvent>{})
+      << "not bound until a pre-update";
   cycle(start);
   EXPECT_EQ(events_of_click(start, {25, 60}), (std::vector<host::KeyEvent>{{0x102FC, 0}}));
 }
@@ -269,8 +307,8 @@ TEST_F(Controls, StartBeforeTheSelectorIsThereDoesNothingAndBindsOnceItIs) {
 class PropLights : public Controls {
  protected:
   host::Instance& g = place("vk4_proplights");
-  void inputs(double rpm1, double lever1, double prop1, double flag, double rpm2 = 0, double lever2 = 0,
-              double prop2 = 0) {
+  void inputs(double rpm1, double lever1, double prop1, double flag, double rpm2 = 0,
+              double lever2 = 0, double prop2 = 0) {
     host.variables().set(0x2BC, rpm1);
     host.variables().set(0x80, lever1);
     host.variables().set(0x22F, prop1);
@@ -287,7 +325,8 @@ class PropLights : public Controls {
 };
 
 TEST_F(PropLights, The32DegreeLightSetsTheLatch) {
-  const std::pair<double, double> cases[] = {{0, 0}, {50, 50}, {100, 100}, {100.5, 1}, {2000, 1}, {nan, nan}};
+  const std::pair<double, double> cases[] = {{0, 0},     {50, 50},  {100, 100},
+                                             {100.5, 1}, {2000, 1}, {nan, nan}};
   for (auto [rpm, value] : cases) {
     inputs(rpm, 500, 0.5, 1);
     g.update();
@@ -298,7 +337,8 @@ TEST_F(PropLights, The32DegreeLightSetsTheLatch) {
     } else {
       EXPECT_EQ(shown, value) << rpm;
     }
-    EXPECT_EQ(g.elements()[2].value, rpm > 100 ? 1 : 0) << "20/18 lit only with the latch, at " << rpm;
+    EXPECT_EQ(g.elements()[2].value, rpm > 100 ? 1 : 0)
+        << "20/18 lit only with the latch, at " << rpm;
   }
 }
 
@@ -349,16 +389,17 @@ TEST_F(PropLights, EachEngineHasItsOwnVariablesAndTheSameExactBoundaries) {
     uint32_t rpm, lever, propeller, advanced, idle;
     size_t lights;  // the 20/18 icon
   };
-  const Engine engines[] = {{0x2BC, 0x80, 0x22F, 0x10183, 0x101D5, 2}, {0x2C4, 0xA3, 0x239, 0x10184, 0x101DA, 4}};
+  const Engine engines[] = {{0x2BC, 0x80, 0x22F, 0x10183, 0x101D5, 2},
+                            {0x2C4, 0xA3, 0x239, 0x10184, 0x101DA, 4}};
   struct Case {
     double rpm, lever, propeller, flag;
     int sends;  // 0 nothing, 1 the advanced-lever event, 2 the idle-lever event
     int lit;    // the 20/18 lights
   };
   const Case cases[] = {
-      {150, 1001, 0.5, 1, 1, 0},   {150, 1001, 0, 1, 0, 0},     {150, 1001, 1e-9, 0, 1, 0},
-      {150, 1000, 0.5, 1, 0, 0},   {150, 999, 0.5, 1, 2, 1},    {150, 999, 1, 1, 0, 1},
-      {150, 999, 0.999, 1, 2, 1},  {100, 999, 0.5, 1, 0, 0},    {100.5, 999, 0.5, 1, 2, 1},
+      {150, 1001, 0.5, 1, 1, 0},    {150, 1001, 0, 1, 0, 0},      {150, 1001, 1e-9, 0, 1, 0},
+      {150, 1000, 0.5, 1, 0, 0},    {150, 999, 0.5, 1, 2, 1},     {150, 999, 1, 1, 0, 1},
+      {150, 999, 0.999, 1, 2, 1},   {100, 999, 0.5, 1, 0, 0},     {100.5, 999, 0.5, 1, 2, 1},
       {150, 999, 0.5, 0.999, 0, 0}, {150, 999.999, 0.5, 1, 2, 1}, {150, 1000.001, 0.5, 1, 1, 0},
   };
   for (const Engine& e : engines) {
@@ -375,10 +416,12 @@ TEST_F(PropLights, EachEngineHasItsOwnVariablesAndTheSameExactBoundaries) {
       g.update();
       g.draw();  // the latch as this RPM sets it
       const std::vector<host::KeyEvent> want =
-          c.sends == 1 ? std::vector<host::KeyEvent>{{e.advanced, 0}}
-                       : c.sends == 2 ? std::vector<host::KeyEvent>{{e.idle, 0}} : std::vector<host::KeyEvent>{};
-      EXPECT_EQ(update(), want) << "engine 0x" << std::hex << e.rpm << std::dec << " rpm " << c.rpm << " lever "
-                                << c.lever << " propeller " << c.propeller << " flag " << c.flag;
+          c.sends == 1   ? std::vector<host::KeyEvent>{{e.advanced, 0}}
+          : c.sends == 2 ? std::vector<host::KeyEvent>{{e.idle, 0}}
+                         : std::vector<host::KeyEvent>{};
+      EXPECT_EQ(update(), want) << "engine 0x" << std::hex << e.rpm << std::dec << " rpm " << c.rpm
+                                << " lever " << c.lever << " propeller " << c.propeller << " flag "
+                                << c.flag;
       g.draw();
       EXPECT_EQ(g.elements()[e.lights].value, c.lit) << "lever " << c.lever << " rpm " << c.rpm;
       EXPECT_EQ(g.elements()[other.lights].value, 0);
@@ -396,8 +439,8 @@ TEST_F(Controls, TheCrossfeedKnobReadsAnIntegerState) {
     host.variables().set_int(0x134, state);
     EXPECT_EQ(cycle(x)[1].value, frame) << state << ": a state without a picture shows OFF";
   }
-  const std::pair<PIXPOINT, uint32_t> clicks[] = {{{10, 30}, 0x10161}, {{50, 20}, 0x1015F}, {{80, 20}, 0x10160},
-                                                  {{105, 10}, 0x10160}};
+  const std::pair<PIXPOINT, uint32_t> clicks[] = {
+      {{10, 30}, 0x10161}, {{50, 20}, 0x1015F}, {{80, 20}, 0x10160}, {{105, 10}, 0x10160}};
   for (auto [p, event] : clicks) {
     EXPECT_EQ(events_of_click(x, p), (std::vector<host::KeyEvent>{{event, 0}})) << p.x;
     cycle(x);
@@ -407,14 +450,15 @@ TEST_F(Controls, TheCrossfeedKnobReadsAnIntegerState) {
     EXPECT_TRUE(events_of_click(x, p).empty()) << p.x << ", " << p.y;
   host.variables().set_int(0x134, 0);
   cycle(x);
-  EXPECT_EQ(events_of_click(x, {50, 20}), (std::vector<host::KeyEvent>{{0x1015F, 0}})) << "OFF again";
+  EXPECT_EQ(events_of_click(x, {50, 20}), (std::vector<host::KeyEvent>{{0x1015F, 0}}))
+      << "OFF again";
 }
 
 TEST_F(Controls, TheFlapNeedleCrossesTheUnequalScale) {
   host::Instance& f = gauge("vk4_flaps");
   const std::tuple<double, double, double> cases[] = {
-      {0, 0, 359.0}, {4096, 1, 39.0}, {6144, 1.5, 48.5}, {8192, 2, 57.9}, {12288, 3, 106.7},
-      {16384, 4, 156.4}, {20000, 4, 156.4}, {-100, 0, 359.0}};
+      {0, 0, 359.0},     {4096, 1, 39.0},   {6144, 1.5, 48.5}, {8192, 2, 57.9},
+      {12288, 3, 106.7}, {16384, 4, 156.4}, {20000, 4, 156.4}, {-100, 0, 359.0}};
   for (auto [handle, value, degrees] : cases) {
     host.variables().set(0x148, handle);
     EXPECT_EQ(cycle(f)[1].value, value) << handle;

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "host/core/host.h"
 #include "framework/drawing_rules.h"
+#include "host/core/host.h"
 #include "tests/behaviour/support.h"
 #include "tests/fixtures/elements_fixture.h"
 
@@ -41,17 +41,19 @@ TEST_F(Elements, TheHostFillsEachRowsDegreesWithItsDirectionFromThePivot) {
 TEST_F(Elements, NeedlesTurnClockwiseInProportionWhateverWayTheValuesRun) {
   // value -> degrees clockwise from 12 o'clock
   const std::pair<double, double> falling_cases[] = {
-      {40, 0}, {30, 45}, {20, 90}, {10, 135}, {0, 180},  // a row's value points at its row
-      {50, 0}, {inf, 0}, {-5, 180}, {-inf, 180},       // beyond the table: the end row
-      {nan, 0}};                                        // not a number: the first row
+      {40, 0}, {30, 45}, {20, 90},  {10, 135},   {0, 180},  // a row's value points at its row
+      {50, 0}, {inf, 0}, {-5, 180}, {-inf, 180},            // beyond the table: the end row
+      {nan, 0}};                                            // not a number: the first row
   for (auto [value, degrees] : falling_cases) {
     host.variables().set(f::falling_source, value);
     EXPECT_NEAR(drawn(falling).degrees, degrees, 1e-9) << value;
   }
-  const std::pair<double, double> turn_cases[] = {{0, 180}, {90, 270}, {180, 0}, {270, 90}, {359, 179}, {360, 180}};
+  const std::pair<double, double> turn_cases[] = {{0, 180},  {90, 270},  {180, 0},
+                                                  {270, 90}, {359, 179}, {360, 180}};
   for (auto [value, degrees] : turn_cases) {
     host.variables().set(f::turn_source, value);
-    EXPECT_NEAR(drawn(turn).degrees, degrees, 1e-9) << "two rows in one direction: a whole turn, at " << value;
+    EXPECT_NEAR(drawn(turn).degrees, degrees, 1e-9)
+        << "two rows in one direction: a whole turn, at " << value;
   }
 }
 
@@ -59,8 +61,13 @@ TEST_F(Elements, StringsFormatIntoTheHostsBufferAndReturnZero) {
   char nan_text[64];
   std::snprintf(nan_text, sizeof nan_text, "%.2f", static_cast<double>(static_cast<float>(nan)));
   const std::pair<double, std::string> cases[] = {
-      {12.345, "12.35"}, {0, "0.00"}, {-1.5, "-1.50"}, {16777217, "16777216.00"}, {nan, nan_text},
-      {inf, "inf"}, {FLT_MAX, "340282346638528859811704183484516925440.00"}};
+      {12.345, "12.35"},
+      {0, "0.00"},
+      {-1.5, "-1.50"},
+      {16777217, "16777216.00"},
+      {nan, nan_text},
+      {inf, "inf"},
+      {FLT_MAX, "340282346638528859811704183484516925440.00"}};
   for (const auto& [value, text_shown] : cases) {
     host.variables().set(f::text_source, value);
     const host::ElementState& s = drawn(text);
@@ -76,7 +83,8 @@ TEST_F(Elements, ARoutineThatWritesPastItsBufferIsCaught) {
     gauge.draw();
     FAIL() << "no fault reported";
   } catch (const host::GaugeFault& e) {
-    EXPECT_NE(std::string(e.what()).find("wrote past its 64-byte text buffer"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("wrote past its 64-byte text buffer"), std::string::npos)
+        << e.what();
   }
 }
 

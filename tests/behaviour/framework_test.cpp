@@ -110,7 +110,8 @@ TEST_F(Framework, PreUpdateRefreshesTheModuleVariablesAndNothingElseDoes) {
   host.variables().set(0x2BC, 50);
   g.draw();
   host.click(g, {10, 10});
-  EXPECT_EQ(host.events(), (std::vector<host::KeyEvent>{{probe_event_1, 1200}, {probe_event_2, 900}}))
+  EXPECT_EQ(host.events(),
+            (std::vector<host::KeyEvent>{{probe_event_1, 1200}, {probe_event_2, 900}}))
       << "a click reads the values of the last pre-update";
 }
 

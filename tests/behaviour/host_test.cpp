@@ -1,10 +1,11 @@
 // The host's own parts that need no module: typed variables and named variables.
+#include "host/core/host.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "host/core/host.h"
 #include "host/core/variables.h"
 
 namespace {
@@ -12,9 +13,13 @@ namespace {
 TEST(Variables, IntegerVariablesSitInTheFirstFourBytes) {
   host::Variables v;
   v.declare(0x134, host::VarType::Int32, 0);
-  const std::pair<double, int32_t> cases[] = {
-      {2, 2}, {1.9, 1}, {-1.9, -1}, {std::numeric_limits<double>::quiet_NaN(), 0},
-      {1e12, INT32_MAX}, {-1e12, INT32_MIN}, {std::numeric_limits<double>::infinity(), INT32_MAX}};
+  const std::pair<double, int32_t> cases[] = {{2, 2},
+                                              {1.9, 1},
+                                              {-1.9, -1},
+                                              {std::numeric_limits<double>::quiet_NaN(), 0},
+                                              {1e12, INT32_MAX},
+                                              {-1e12, INT32_MIN},
+                                              {std::numeric_limits<double>::infinity(), INT32_MAX}};
   for (auto [set, expected] : cases) {
     v.set(0x134, set);
     MODULE_VAR var{.id = 0x134};
@@ -115,17 +120,22 @@ TEST(Layout, ReadsThePanelAndItsGauges) {
 TEST(Layout, ErrorsNameTheFileAndWhatIsWrong) {
   // layout text -> what the one-line error says
   const std::pair<const char*, const char*> cases[] = {
-      {"{\"panel\": {\"size\": [8, 6]},\n \"gauges\": [\n  {\"module\": \"a\" \"at\": [1, 2]}]}", "p.json:3: "},
+      {"{\"panel\": {\"size\": [8, 6]},\n \"gauges\": [\n  {\"module\": \"a\" \"at\": [1, 2]}]}",
+       "p.json:3: "},
       {R"({"panel": {"size": [8]}, "gauges": []})", "panel size is [width, height]"},
       {R"({"panel": {"size": [8, 6], "colour": "red"}, "gauges": []})", "is not #RRGGBB"},
       {R"({"panel": {"size": [8, 6]}, "gauges": [{"at": [1, 2]}]})", "gauge 1 has no \"module\""},
-      {R"({"panel": {"size": [8, 6]}, "gauges": [{"module": "m", "at": [1.5, 2]}]})", "gauge 1 (m): x is not a whole number"},
-      {R"({"panel": {"size": [8, 6]}, "gauges": [{"module": "m", "at": [1, 2], "pos": 3}]})", "unknown key \"pos\""},
+      {R"({"panel": {"size": [8, 6]}, "gauges": [{"module": "m", "at": [1.5, 2]}]})",
+       "gauge 1 (m): x is not a whole number"},
+      {R"({"panel": {"size": [8, 6]}, "gauges": [{"module": "m", "at": [1, 2], "pos": 3}]})",
+       "unknown key \"pos\""},
       {R"({"panel": {"size": [8, 6]}, "gauges": [{"module": "m", "at": [1, 2], "name": "x"},
-          {"module": "m", "at": [1, 2], "name": "x"}]})", "the name \"x\" is taken"},
+          {"module": "m", "at": [1, 2], "name": "x"}]})",
+       "the name \"x\" is taken"},
       {R"([1, 2])", "a layout is a JSON object"},
       {R"({"panel": {"size": [8, 1e999]}, "gauges": []})", "p.json: "},  // a number beyond a double
-      {R"({"panel": {"size": [18446744073709551615, 6]}, "gauges": []})", "panel width is out of range"},
+      {R"({"panel": {"size": [18446744073709551615, 6]}, "gauges": []})",
+       "panel width is out of range"},
   };
   for (auto [text, message] : cases) {
     try {

@@ -33,8 +33,9 @@ class Rpm : public ::testing::TestWithParam<Member> {
 
 TEST_P(Rpm, ConvertsToHundredsAndClampsWithStrictBounds) {
   // source -> needle value
-  const std::pair<double, double> cases[] = {{0, 0},       {1250, 12.5}, {2000, 20}, {2000.5, 20}, {3500, 20},
-                                             {-50, 0},     {inf, 20},    {-inf, 0},  {1999.99, 19.9999}};
+  const std::pair<double, double> cases[] = {{0, 0},       {1250, 12.5}, {2000, 20},
+                                             {2000.5, 20}, {3500, 20},   {-50, 0},
+                                             {inf, 20},    {-inf, 0},    {1999.99, 19.9999}};
   for (auto [source, value] : cases) EXPECT_DOUBLE_EQ(needle(source).value, value) << source;
   EXPECT_TRUE(std::isnan(needle(nan).value)) << "not a number fails both tests";
   EXPECT_TRUE(std::signbit(needle(-0.0).value)) << "-0 equals the bound and passes unchanged";
@@ -63,12 +64,16 @@ TEST(RpmPair, BothMembersShowTheSameNeedleForTheSameValue) {
   host.variables().set(0x2BC, 1500);
   host.update();
   host.draw();
-  EXPECT_NE(left.elements().at(1).degrees, right.elements().at(1).degrees) << "each reads its own engine";
+  EXPECT_NE(left.elements().at(1).degrees, right.elements().at(1).degrees)
+      << "each reads its own engine";
 }
 
 void PrintTo(const Member& m, std::ostream* os) { *os << m.name; }
 
-INSTANTIATE_TEST_SUITE_P(Pair, Rpm, ::testing::Values(Member{"vk4_rpm1", 0x2BC}, Member{"vk4_rpm2", 0x2C4}),
-                         [](const ::testing::TestParamInfo<Member>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pair, Rpm,
+                         ::testing::Values(Member{"vk4_rpm1", 0x2BC}, Member{"vk4_rpm2", 0x2C4}),
+                         [](const ::testing::TestParamInfo<Member>& p) {
+                           return std::string(p.param.name);
+                         });
 
 }  // namespace

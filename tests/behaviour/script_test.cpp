@@ -27,7 +27,8 @@ TEST(Script, MalformedLinesNameTheFileTheLineAndWhatWasExpected) {
   const std::pair<const char*, const char*> cases[] = {
       {"load vk4_battery\nfly home", "t.scn:2: unknown command \"fly\""},
       {"set", "t.scn:1: expected a variable"},
-      {"set battery_mastr 1", "t.scn:1: \"battery_mastr\" is neither a variable number nor a name of the catalogue"},
+      {"set battery_mastr 1",
+       "t.scn:1: \"battery_mastr\" is neither a variable number nor a name of the catalogue"},
       {"set 0x16C one", "t.scn:1: expected a value (a number, nan, inf or -inf), got \"one\""},
       {"click vk4_battery 20", "t.scn:1: expected y at the end of the line"},
       {"click vk4_battery 20 24 sideways", "t.scn:1: unexpected \"sideways\" after the command"},
@@ -55,13 +56,17 @@ TEST(Script, FailedExpectationsSayWhatDiffers) {
       {start + "expect var battery_master == 1", "t.scn:4: expected variable 0x16C == 1, it is 0"},
       {start + "click vk4_battery 5 5\nclick vk4_battery 5 5\nexpect events 0x102C1",
        "t.scn:6: expected events 0x102C1=0, got 0x102C1=0 0x102C1=0"},
-      {start + "click vk4_battery 5 5\nexpect no events", "t.scn:5: expected events none, got 0x102C1=0"},
-      {start + "expect frame vk4_battery 1", "t.scn:4: expected vk4_battery to show frame 1, it shows frame 0 (value 0)"},
+      {start + "click vk4_battery 5 5\nexpect no events",
+       "t.scn:5: expected events none, got 0x102C1=0"},
+      {start + "expect frame vk4_battery 1",
+       "t.scn:4: expected vk4_battery to show frame 1, it shows frame 0 (value 0)"},
       {start + "expect needle vk4_battery value == 0", "t.scn:4: vk4_battery has no a needle"},
       {start + "expect frame vk4_battery 3 0", "t.scn:4: vk4_battery has 2 elements, not 3"},
       {start + "click vk4_switch 5 5", "t.scn:4: no gauge named vk4_switch (placed: vk4_battery)"},
-      {start + "expect named engselect == 0", "t.scn:4: expected named variable \"engselect\" == 0, it is not published"},
-      {"load vk4_battery\nexpect frame vk4_battery 0", "t.scn:2: vk4_battery has not been drawn yet"},
+      {start + "expect named engselect == 0",
+       "t.scn:4: expected named variable \"engselect\" == 0, it is not published"},
+      {"load vk4_battery\nexpect frame vk4_battery 0",
+       "t.scn:2: vk4_battery has not been drawn yet"},
       {"load vk4_nothing", "t.scn:1: no module vk4_nothing"},
       {"panel missing.json", "t.scn:1: missing.json: cannot open the layout"},
   };
@@ -75,11 +80,12 @@ TEST(Script, FailedExpectationsSayWhatDiffers) {
 TEST(Script, ExpectationsCountAndNanCompares) {
   script::RunOptions o;
   o.module_path = {test::module_dir()};
-  const int met = script::run_script(script::parse_script("set 0x2BC nan\nexpect var 0x2BC == nan\n"
-                                                           "expect var 0x2BC != 0\nset 0x2BC 3\n"
-                                                           "expect var 0x2BC ~= 3.05 within 0.1\nexpect var 0x2BC <= 3\n",
-                                                           "t.scn"),
-                                     o);
+  const int met = script::run_script(
+      script::parse_script("set 0x2BC nan\nexpect var 0x2BC == nan\n"
+                           "expect var 0x2BC != 0\nset 0x2BC 3\n"
+                           "expect var 0x2BC ~= 3.05 within 0.1\nexpect var 0x2BC <= 3\n",
+                           "t.scn"),
+      o);
   EXPECT_EQ(met, 4);
   EXPECT_NE(error_of("set 0x2BC 3\nexpect var 0x2BC == nan"), "");
 }
@@ -93,19 +99,22 @@ TEST(Model, AnswersEachKindOfEvent) {
     double before, after;
   };
   const Case cases[] = {
-      {0x102C1, 0, 0x16C, 0, 1},        {0x102C1, 0, 0x16C, 1, 0},       // toggle
-      {0x102C1, 0, 0x16C, 0.5, 0},                                       // anything but 0 is on
-      {0x1017F, 16384, 0x230, 0, 1},    {0x1017F, 4096, 0x230, 1, 0.25}, // set from value
-      {0x10180, 0, 0x23A, 1, 0},
-      {0x10160, 0, 0x134, 0, 2},        {0x10161, 0, 0x134, 2, 1},       {0x1015F, 0, 0x134, 1, 0},
-      {0x10100, 0, 0x67, 0, 1},         {0x100FF, 0, 0x67, 1, 0},        {0x10101, 0, 0x72, 0, 1},
-      {0x1010F, 0, 0x6A, 0, 1},         {0x10117, 0, 0x6A, 1, 0},
-      {0x10157, 0, 0x6B, 359, 0},       {0x10158, 0, 0x6B, 0, 359},      {0x10157, 0, 0x6B, 44.6, 46},
+      {0x102C1, 0, 0x16C, 0, 1},        {0x102C1, 0, 0x16C, 1, 0},        // toggle
+      {0x102C1, 0, 0x16C, 0.5, 0},                                        // anything but 0 is on
+      {0x1017F, 16384, 0x230, 0, 1},    {0x1017F, 4096, 0x230, 1, 0.25},  // set from value
+      {0x10180, 0, 0x23A, 1, 0},        {0x10160, 0, 0x134, 0, 2},
+      {0x10161, 0, 0x134, 2, 1},        {0x1015F, 0, 0x134, 1, 0},
+      {0x10100, 0, 0x67, 0, 1},         {0x100FF, 0, 0x67, 1, 0},
+      {0x10101, 0, 0x72, 0, 1},         {0x1010F, 0, 0x6A, 0, 1},
+      {0x10117, 0, 0x6A, 1, 0},         {0x10157, 0, 0x6B, 359, 0},
+      {0x10158, 0, 0x6B, 0, 359},       {0x10157, 0, 0x6B, 44.6, 46},
       {0x1007E, 0, 0x2D, 0, 359},       {0x10081, 0, 0x36, 359, 0},
-      {0x10164, 0, 0x6D, 1013, 1014},   {0x10164, 0, 0x6D, 1090, 1090},  {0x10165, 0, 0x6D, 940, 940},
-      {0x10183, 0, 0x22F, 0.05, 0},     {0x101D5, 0, 0x22F, 0.95, 1},    {0x101DA, 0, 0x239, 0.5, 0.6},
-      {0x10022, 0, 0x14B, 0, 16383},    {0x10022, 0, 0x14B, 16383, 0},   {0x10022, 0, 0x14B, 8000, 16383},
-      {0x102FC, 0, 0x233, 0, 1},        {0x102FD, 0, 0x23D, 0, 1},
+      {0x10164, 0, 0x6D, 1013, 1014},   {0x10164, 0, 0x6D, 1090, 1090},
+      {0x10165, 0, 0x6D, 940, 940},     {0x10183, 0, 0x22F, 0.05, 0},
+      {0x101D5, 0, 0x22F, 0.95, 1},     {0x101DA, 0, 0x239, 0.5, 0.6},
+      {0x10022, 0, 0x14B, 0, 16383},    {0x10022, 0, 0x14B, 16383, 0},
+      {0x10022, 0, 0x14B, 8000, 16383}, {0x102FC, 0, 0x233, 0, 1},
+      {0x102FD, 0, 0x23D, 0, 1},
   };
   for (const Case& c : cases) {
     v.set(c.var, c.before);
@@ -147,15 +156,38 @@ namespace {
 // Every prefix of every line of a script that uses every command, and a few bytes of
 // junk: each reads or fails with a ScriptError, never anything else.
 TEST(Script, NoPrefixOfALineCrashesTheReader) {
-  const char* lines[] = {
-      "panel ../panel.json", "load vk4_rpm1 as spare at 200 -3", "start vk4_rpm1", "set engine_1_rpm = -inf",
-      "event 0x102C1 4096", "click vk4_battery 20 24 right", "press vk4_battery 1 2 middle", "release",
-      "hold vk4_battery 20 24 left for 3 repeats", "hold vk4_battery 20 24 for 2.5 s", "update", "draw",
-      "step 3 frames", "step 1.5 s", "service vk4_battery -12 0xFFFFFFFF", "unload vk4_rpm1", "reload vk4_rpm1",
-      "expect var 0x16C ~= 1 within 0.5", "expect events 0x102C1 0x1017F=16384", "expect no events",
-      "expect frame vk4_battery 2 1", "expect needle vk4_rpm1 2 angle >= 180", "expect text vk4_fuel 2 \"a \\\"b\\\"\"",
-      "expect named engselect absent", "expect named engselect <= 1", "render panel x.png scale 3 hotspots",
-      "\"unterminated", "# only a comment", "\x01\x02\xff", "set 0x16C 1e999999", "step -1 s", "expect frame g 99999999999"};
+  const char* lines[] = {"panel ../panel.json",
+                         "load vk4_rpm1 as spare at 200 -3",
+                         "start vk4_rpm1",
+                         "set engine_1_rpm = -inf",
+                         "event 0x102C1 4096",
+                         "click vk4_battery 20 24 right",
+                         "press vk4_battery 1 2 middle",
+                         "release",
+                         "hold vk4_battery 20 24 left for 3 repeats",
+                         "hold vk4_battery 20 24 for 2.5 s",
+                         "update",
+                         "draw",
+                         "step 3 frames",
+                         "step 1.5 s",
+                         "service vk4_battery -12 0xFFFFFFFF",
+                         "unload vk4_rpm1",
+                         "reload vk4_rpm1",
+                         "expect var 0x16C ~= 1 within 0.5",
+                         "expect events 0x102C1 0x1017F=16384",
+                         "expect no events",
+                         "expect frame vk4_battery 2 1",
+                         "expect needle vk4_rpm1 2 angle >= 180",
+                         "expect text vk4_fuel 2 \"a \\\"b\\\"\"",
+                         "expect named engselect absent",
+                         "expect named engselect <= 1",
+                         "render panel x.png scale 3 hotspots",
+                         "\"unterminated",
+                         "# only a comment",
+                         "\x01\x02\xff",
+                         "set 0x16C 1e999999",
+                         "step -1 s",
+                         "expect frame g 99999999999"};
   int read = 0, refused = 0;
   for (const char* line : lines) {
     const std::string l = line;

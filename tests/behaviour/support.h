@@ -51,7 +51,6 @@ inline bool sound_library_expected() {
   return e != nullptr && std::string_view(e) == "1";
 }
 
-
 inline void* sound_entry(const char* name) {
 #if defined(_WIN32)
   HMODULE h = GetModuleHandleA("GaugeSound.dll");
@@ -70,8 +69,9 @@ template <class F>
 F module_function(const host::Module& m, const char* name) {
 #if defined(_WIN32)
   HMODULE h = nullptr;
-  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCSTR>(m.linkage()), &h);
+  GetModuleHandleExA(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      reinterpret_cast<LPCSTR>(m.linkage()), &h);
   return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(h, name)));
 #else
   Dl_info info{};

@@ -15,9 +15,9 @@ namespace {
 // What a switch test needs of its reference entry.
 struct Member {
   std::string name;
-  int w, h;            // the gauge
-  PIXBOX box;          // the one click area
-  uint32_t state;      // the lever's source
+  int w, h;        // the gauge
+  PIXBOX box;      // the one click area
+  uint32_t state;  // the lever's source
   uint32_t toggle_event;
 };
 
@@ -26,7 +26,8 @@ std::vector<Member> members() {
   for (const ref::Gauge& g : ref::electrical) {
     const ref::Area& a = g.areas.at(0);
     const ref::Bitmap bg = ref::background_of(g);
-    out.push_back({g.name, bg.w, bg.h, {a.x, a.y, a.w, a.h}, g.chain.at(1).source, a.sends.at(0).id});
+    out.push_back(
+        {g.name, bg.w, bg.h, {a.x, a.y, a.w, a.h}, g.chain.at(1).source, a.sends.at(0).id});
   }
   return out;
 }
@@ -66,9 +67,10 @@ TEST_P(Switch, EachClickSendsOneToggleAndTheLeverFollowsTheModel) {
 
 TEST_P(Switch, ClicksOutsideTheBoxSendNothing) {
   const int w = m.w, h = m.h;
-  for (PIXPOINT p : {PIXPOINT{w - 1, m.box.y}, PIXPOINT{m.box.x, h - 1}, PIXPOINT{w - 1, h - 1},
-                     PIXPOINT{m.box.x + m.box.w, centre().y}, PIXPOINT{centre().x, m.box.y + m.box.h},
-                     PIXPOINT{-1, 10}, PIXPOINT{w + 5, 10}})
+  for (PIXPOINT p :
+       {PIXPOINT{w - 1, m.box.y}, PIXPOINT{m.box.x, h - 1}, PIXPOINT{w - 1, h - 1},
+        PIXPOINT{m.box.x + m.box.w, centre().y}, PIXPOINT{centre().x, m.box.y + m.box.h},
+        PIXPOINT{-1, 10}, PIXPOINT{w + 5, 10}})
     EXPECT_FALSE(host.click(gauge, p)) << p.x << ", " << p.y;
   if (m.box.y > 0) {
     EXPECT_FALSE(host.click(gauge, {centre().x, m.box.y - 1})) << "the legend above the box";
@@ -95,8 +97,8 @@ TEST_P(Switch, TheLeverShowsTheStateAsDelivered) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   // value -> frame: the whole part, kept to the two frames; not a number shows frame 0
-  const std::pair<double, int> cases[] = {{0, 0}, {1, 1}, {0.5, 0}, {0.999, 0}, {2, 1},
-                                          {-1, 0}, {nan, 0}, {inf, 1}, {-inf, 0}, {-0.0, 0}};
+  const std::pair<double, int> cases[] = {{0, 0},  {1, 1},   {0.5, 0}, {0.999, 0}, {2, 1},
+                                          {-1, 0}, {nan, 0}, {inf, 1}, {-inf, 0},  {-0.0, 0}};
   for (auto [value, frame] : cases) {
     host.variables().set(m.state, value);
     EXPECT_EQ(lever(), frame) << value;

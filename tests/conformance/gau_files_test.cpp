@@ -36,7 +36,8 @@ std::string lower(std::string s) {
 
 TEST(Deliverables, DistHoldsExactlyTheGaugeModules) {
   std::set<std::string> found;
-  ASSERT_TRUE(fs::is_directory(VK4_TEST_GAU_DIR)) << VK4_TEST_GAU_DIR << ": build the win32 tree first (make)";
+  ASSERT_TRUE(fs::is_directory(VK4_TEST_GAU_DIR))
+      << VK4_TEST_GAU_DIR << ": build the win32 tree first (make)";
   for (const auto& e : fs::directory_iterator(VK4_TEST_GAU_DIR))
     if (e.path().extension() == ".gau") found.insert(e.path().stem().string());
   EXPECT_EQ(found, expected_modules());
@@ -59,7 +60,8 @@ TEST_P(GauFile, IsAStripped32BitDll) {
 
 TEST_P(GauFile, ExportsLinkageAndImportTableAsDataAtOrdinalsOneAndTwo) {
   ASSERT_EQ(pe.exports.size(), 2u);
-  std::sort(pe.exports.begin(), pe.exports.end(), [](auto& a, auto& b) { return a.ordinal < b.ordinal; });
+  std::sort(pe.exports.begin(), pe.exports.end(),
+            [](auto& a, auto& b) { return a.ordinal < b.ordinal; });
   EXPECT_EQ(pe.exports[0].name, "Linkage");
   EXPECT_EQ(pe.exports[0].ordinal, 1u);
   EXPECT_EQ(pe.exports[1].name, "ImportTable");
@@ -86,7 +88,8 @@ TEST_P(GauFile, CarriesTheBitmapsItsElementsNameAsTheNativeBuildDoes) {
   std::set<int32_t> needed;
   for (ELEMENT_HEADER* e : native.element_tree()) {
     if (e->bitmap < 0) continue;
-    const int frames = e->kind == ELEMENT_KIND_ICON ? reinterpret_cast<ELEMENT_ICON*>(e)->frame_count : 1;
+    const int frames =
+        e->kind == ELEMENT_KIND_ICON ? reinterpret_cast<ELEMENT_ICON*>(e)->frame_count : 1;
     for (int k = 0; k < frames; ++k) needed.insert(e->bitmap + k);
   }
   std::set<int32_t> carried;
@@ -121,7 +124,8 @@ TEST_P(GauFile, HasTheVersionResource) {
     EXPECT_EQ(v->product_version[i], i == 0 ? 1 : 0);
   }
   ASSERT_TRUE(v->strings.count("040904B0") || v->strings.count("040904b0"));
-  const auto& table = v->strings.count("040904B0") ? v->strings.at("040904B0") : v->strings.at("040904b0");
+  const auto& table =
+      v->strings.count("040904B0") ? v->strings.at("040904B0") : v->strings.at("040904b0");
   EXPECT_EQ(table.at("FileVersion"), "1.0");
   EXPECT_EQ(table.at("ProductVersion"), "1.0");
   EXPECT_EQ(v->translations, (std::vector<std::pair<uint16_t, uint16_t>>{{0x0409, 0x04B0}}));

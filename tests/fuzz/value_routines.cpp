@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     p.host.draw();
     // A click on every area of every gauge, then one more frame.
     for (const auto& g : p.host.instances())
-      for (const MOUSERECT* a : g->areas()) p.host.click(*g, {a->box.x + a->box.w / 2, a->box.y + a->box.h / 2});
+      for (const MOUSERECT* a : g->areas())
+        p.host.click(*g, {a->box.x + a->box.w / 2, a->box.y + a->box.h / 2});
     p.host.update();
     p.host.draw();
   } catch (const host::GaugeFault&) {

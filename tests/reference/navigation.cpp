@@ -31,7 +31,8 @@ const std::vector<Gauge> navigation = [] {
       {"vk4_altset",
        {{0x100, 200, 100}},
        {background(0x100), string(35, 36, 167, 32, 0x6D, 500)},
-       {{135, 8, 53, 39, kUp, kRepeat, {{0x10164, 0}}}, {134, 48, 56, 33, kDown, kRepeat, {{0x10165, 0}}}}},
+       {{135, 8, 53, 39, kUp, kRepeat, {{0x10164, 0}}},
+        {134, 48, 56, 33, kDown, kRepeat, {{0x10165, 0}}}}},
   };
   // The NAV 1 course knob with the face that turns with the course: a full revolution
   // from 0 to 360, both rows straight below the pivot.

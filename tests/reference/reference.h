@@ -31,15 +31,15 @@ enum Kind : uint32_t { kStatic = 0, kNeedle = 1, kString = 2, kSlider = 3, kIcon
 
 struct Element {
   Kind kind;
-  int32_t bitmap = -1;      // an icon's first frame; -1 for a string
-  int x = 0, y = 0;         // position; a needle's pivot on the background
+  int32_t bitmap = -1;           // an icon's first frame; -1 for a string
+  int x = 0, y = 0;              // position; a needle's pivot on the background
   int pivot_x = 0, pivot_y = 0;  // a needle's pivot in its bitmap
-  uint32_t source = 0;      // icon, needle, string (source 1), slider x
-  int frames = 0;           // icon
-  std::vector<Row> rows{};  // needle
-  int box_w = 0, box_h = 0; // string
-  int weight = 0;           // string
-  uint32_t source_y = 0;    // slider
+  uint32_t source = 0;           // icon, needle, string (source 1), slider x
+  int frames = 0;                // icon
+  std::vector<Row> rows{};       // needle
+  int box_w = 0, box_h = 0;      // string
+  int weight = 0;                // string
+  uint32_t source_y = 0;         // slider
   double scale_x = 0, scale_y = 0;
 };
 
@@ -47,17 +47,37 @@ inline Element background(int32_t bitmap) { return {.kind = kStatic, .bitmap = b
 inline Element icon(int32_t bitmap, int frames, int x, int y, uint32_t source) {
   return {.kind = kIcon, .bitmap = bitmap, .x = x, .y = y, .source = source, .frames = frames};
 }
-inline Element needle(int32_t bitmap, int x, int y, int pivot_x, int pivot_y, uint32_t source, std::vector<Row> rows) {
-  return {.kind = kNeedle, .bitmap = bitmap, .x = x, .y = y, .pivot_x = pivot_x, .pivot_y = pivot_y,
-          .source = source, .rows = std::move(rows)};
+inline Element needle(int32_t bitmap, int x, int y, int pivot_x, int pivot_y, uint32_t source,
+                      std::vector<Row> rows) {
+  return {.kind = kNeedle,
+          .bitmap = bitmap,
+          .x = x,
+          .y = y,
+          .pivot_x = pivot_x,
+          .pivot_y = pivot_y,
+          .source = source,
+          .rows = std::move(rows)};
 }
 inline Element string(int x, int y, int w, int h, uint32_t source, int weight) {
-  return {.kind = kString, .bitmap = -1, .x = x, .y = y, .source = source, .box_w = w, .box_h = h, .weight = weight};
+  return {.kind = kString,
+          .bitmap = -1,
+          .x = x,
+          .y = y,
+          .source = source,
+          .box_w = w,
+          .box_h = h,
+          .weight = weight};
 }
-inline Element slider(int32_t bitmap, int x, int y, uint32_t source_x, double scale_x, uint32_t source_y,
-                      double scale_y) {
-  return {.kind = kSlider, .bitmap = bitmap, .x = x, .y = y, .source = source_x, .source_y = source_y,
-          .scale_x = scale_x, .scale_y = scale_y};
+inline Element slider(int32_t bitmap, int x, int y, uint32_t source_x, double scale_x,
+                      uint32_t source_y, double scale_y) {
+  return {.kind = kSlider,
+          .bitmap = bitmap,
+          .x = x,
+          .y = y,
+          .source = source_x,
+          .source_y = source_y,
+          .scale_x = scale_x,
+          .scale_y = scale_y};
 }
 
 // Cursors and mouse flags, in the host's numbers.
@@ -76,9 +96,10 @@ struct Area {
 
 struct Gauge {
   std::string name;
-  std::vector<Bitmap> bitmaps;       // every bitmap resource, ascending; the background's size is the gauge's
-  std::vector<Element> chain;        // root first
-  std::vector<Area> areas = {};      // child areas in table order
+  std::vector<Bitmap>
+      bitmaps;  // every bitmap resource, ascending; the background's size is the gauge's
+  std::vector<Element> chain;            // root first
+  std::vector<Area> areas = {};          // child areas in table order
   std::vector<uint32_t> refreshed = {};  // module variables looked up at pre-update, in order
   std::vector<std::string> before = {};  // modules placed ahead of it (the selector for START)
 };

@@ -2,6 +2,8 @@
 // the bitmaps, the element chain field by field, the mouse table, the module variables
 // it refreshes and when, and what each click sends. Runs on both targets: natively on
 // the .so builds, and under Wine on the .gau files.
+#include "tests/reference/reference.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 
 #include "host/core/host.h"
 #include "tests/behaviour/support.h"
-#include "tests/reference/reference.h"
 
 namespace {
 
@@ -40,7 +41,8 @@ struct Calls : host::Observer {
   void key_event(const host::Instance* from, const host::KeyEvent& e) override {
     if (from == watched) calls.push_back({stage, "event " + std::to_string(e.id)});
   }
-  void named(const host::Instance* from, const char* op, const std::string& name, int32_t) override {
+  void named(const host::Instance* from, const char* op, const std::string& name,
+             int32_t) override {
     if (from == watched) calls.push_back({stage, std::string(op) + " " + name});
   }
   std::vector<uint32_t> lookups_at(int32_t code) const {
@@ -165,7 +167,8 @@ TEST_P(Reference, DescriptorImportTableHeaderBitmapsAndElementChain) {
         EXPECT_EQ(s->background, 0x000000u);
         EXPECT_EQ(s->highlight, 0x000000u);
         char font[32] = "Courier New";
-        EXPECT_EQ(std::memcmp(s->font_name, font, sizeof font), 0) << "\"Courier New\", zero-filled";
+        EXPECT_EQ(std::memcmp(s->font_name, font, sizeof font), 0)
+            << "\"Courier New\", zero-filled";
         EXPECT_EQ(s->font_weight, r.weight);
         EXPECT_EQ(s->charset, 1u);
         EXPECT_EQ(s->text_options[0], 0u);
@@ -306,7 +309,8 @@ TEST(ReferenceSound, EachModuleHoldsTheLibraryFromPreInitialiseToPreKill) {
   rpm.initialise();
   battery.kill();
   battery.kill();
-  EXPECT_EQ(host::sound_library_loaded(), expected) << "the battery's second pre-kill leaves the RPM gauge's load";
+  EXPECT_EQ(host::sound_library_loaded(), expected)
+      << "the battery's second pre-kill leaves the RPM gauge's load";
   rpm.kill();
   EXPECT_FALSE(host::sound_library_loaded()) << "both released";
 }
@@ -320,7 +324,9 @@ TEST(ReferenceNamed, TheSelectionIsPublishedBoundAndWithdrawnAtItsStages) {
   struct Both : host::Observer {
     Calls* a;
     Calls* b;
-    void service(const host::Instance& i, int32_t c, uint32_t x) override { a->service(i, c, x), b->service(i, c, x); }
+    void service(const host::Instance& i, int32_t c, uint32_t x) override {
+      a->service(i, c, x), b->service(i, c, x);
+    }
     void named(const host::Instance* f, const char* op, const std::string& n, int32_t r) override {
       a->named(f, op, n, r), b->named(f, op, n, r);
     }
@@ -338,7 +344,8 @@ TEST(ReferenceNamed, TheSelectionIsPublishedBoundAndWithdrawnAtItsStages) {
   EXPECT_EQ(host.named("engselect")->type, 19);
   host.clear_events();
   host.click(start, {25, 60});
-  EXPECT_EQ(host.events(), (std::vector<host::KeyEvent>{{0x102FC, 0}})) << "bound at pre-initialise";
+  EXPECT_EQ(host.events(), (std::vector<host::KeyEvent>{{0x102FC, 0}}))
+      << "bound at pre-initialise";
   host.update();
   host.draw();
   sel.kill();
@@ -349,7 +356,8 @@ TEST(ReferenceNamed, TheSelectionIsPublishedBoundAndWithdrawnAtItsStages) {
     for (const auto& call : c.calls) out += std::to_string(call.stage) + " " + call.what + "; ";
     return out;
   };
-  EXPECT_EQ(seen(selector_calls), "2 register_var_by_name engselect; 12 unregister_var_by_name engselect; ");
+  EXPECT_EQ(seen(selector_calls),
+            "2 register_var_by_name engselect; 12 unregister_var_by_name engselect; ");
   EXPECT_EQ(seen(start_calls), "4 initialize_var_by_name engselect; ");
 }
 
@@ -365,7 +373,8 @@ TEST(ReferenceArt, TheTurbineAndFuelFlowNeedlesLeaveTheHubFree) {
     const host::Bitmap& b = host.load(test::module_file(n.gauge)).bitmap(0x1100);
     ASSERT_EQ(b.w, n.width);
     for (int x = 0; x < n.bar_from; ++x)
-      for (int y = 0; y < b.h; ++y) EXPECT_EQ(b.at(x, y), 0u) << n.gauge << " at " << x << ", " << y;
+      for (int y = 0; y < b.h; ++y)
+        EXPECT_EQ(b.at(x, y), 0u) << n.gauge << " at " << x << ", " << y;
     EXPECT_NE(b.at(n.bar_from, 3), 0u) << n.gauge << ": the bar starts at " << n.bar_from;
     EXPECT_NE(b.at(n.width - 3, 3), 0u) << n.gauge << ": and runs to the tip";
   }
@@ -384,8 +393,10 @@ TEST(ReferenceArt, TheFlapLeverHeadMovesDownFrameByFrame) {
     for (int y = 0; y < b.h; ++y) {
       int n = 0;
       for (int x = 0; x < b.w; ++x) n += b.at(x, y) != 0;
-      if (n > widest) widest = n, first = last = y;
-      else if (n == widest) last = y;
+      if (n > widest)
+        widest = n, first = last = y;
+      else if (n == widest)
+        last = y;
     }
     const int centre = (first + last) / 2;
     EXPECT_GT(centre, previous) << "frame 0x" << std::hex << frame;
@@ -403,7 +414,8 @@ TEST(ReferenceArt, TheTrimScaleMarksLieOnTheirRows) {
     return ((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) / 3 > 200;
   };
   for (int row : {38, 58, 80, 100, 120, 143, 165, 186, 205}) {
-    for (int x = 64; x <= 67; ++x) EXPECT_TRUE(bright(x, row)) << "the mark at row " << row << ", column " << x;
+    for (int x = 64; x <= 67; ++x)
+      EXPECT_TRUE(bright(x, row)) << "the mark at row " << row << ", column " << x;
     EXPECT_FALSE(bright(65, row - 1)) << "one row above the mark at " << row;
     EXPECT_FALSE(bright(65, row + 1)) << "one row below the mark at " << row;
   }
@@ -426,6 +438,8 @@ TEST(ReferenceArt, TheTrimScaleMarksLieOnTheirRows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Panel, Reference, ::testing::ValuesIn(ref::all()),
-                         [](const ::testing::TestParamInfo<const ref::Gauge*>& info) { return info.param->name; });
+                         [](const ::testing::TestParamInfo<const ref::Gauge*>& info) {
+                           return info.param->name;
+                         });
 
 }  // namespace

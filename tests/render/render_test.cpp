@@ -64,13 +64,19 @@ TEST_F(Render, NeedlesPointWhereTheRuleSays) {
     EXPECT_LT(angle_between(measured_direction(p, {82, 80}, 25, 55), expected), 1.0) << value;
   }
   host::Instance& fixture = place("vk4_elements", true);
-  for (auto [value, degrees] : {std::pair{40.0, 0.0}, {30.0, 45.0}, {20.0, 90.0}, {10.0, 135.0}, {0.0, 180.0}}) {
+  for (auto [value, degrees] :
+       {std::pair{40.0, 0.0}, {30.0, 45.0}, {20.0, 90.0}, {10.0, 135.0}, {0.0, 180.0}}) {
     host.variables().set(f::falling_source, value);
-    EXPECT_LT(angle_between(measured_direction(draw(fixture, 1), f::pivot_at, 25, 55), degrees), 1.0) << value;
+    EXPECT_LT(angle_between(measured_direction(draw(fixture, 1), f::pivot_at, 25, 55), degrees),
+              1.0)
+        << value;
   }
-  for (auto [value, degrees] : {std::pair{0.0, 180.0}, {90.0, 270.0}, {180.0, 0.0}, {270.0, 90.0}}) {
+  for (auto [value, degrees] :
+       {std::pair{0.0, 180.0}, {90.0, 270.0}, {180.0, 0.0}, {270.0, 90.0}}) {
     host.variables().set(f::turn_source, value);
-    EXPECT_LT(angle_between(measured_direction(draw(fixture, 2), f::pivot_at, 25, 55), degrees), 1.0) << value;
+    EXPECT_LT(angle_between(measured_direction(draw(fixture, 2), f::pivot_at, 25, 55), degrees),
+              1.0)
+        << value;
   }
 }
 
@@ -110,7 +116,8 @@ TEST_F(Render, TheCourseFaceTurnsAboutItsPivotByTheCourse) {
   const host::Bitmap& face = knob.module().bitmap(0x1400);
   const PIXPOINT pivot_at = {28, 29}, pivot = {24, 26};
   // course -> quarter turns clockwise of the bitmap (270: upright, as drawn)
-  for (auto [course, quarters] : {std::pair{270.0, 0}, {0.0, 1}, {360.0, 1}, {90.0, 2}, {180.0, 3}}) {
+  for (auto [course, quarters] :
+       {std::pair{270.0, 0}, {0.0, 1}, {360.0, 1}, {90.0, 2}, {180.0, 3}}) {
     host.variables().set(0x2D, course);
     const render::Picture p = draw(knob, 1);
     int compared = 0, differ = 0;
@@ -124,7 +131,8 @@ TEST_F(Render, TheCourseFaceTurnsAboutItsPivotByTheCourse) {
         const uint32_t got = p.pixel(x, y);
         ++compared;
         for (int shift : {0, 8, 16, 24})
-          if (std::abs(static_cast<int>((want >> shift) & 0xFF) - static_cast<int>((got >> shift) & 0xFF)) > 2) {
+          if (std::abs(static_cast<int>((want >> shift) & 0xFF) -
+                       static_cast<int>((got >> shift) & 0xFF)) > 2) {
             ++differ;
             break;
           }
@@ -190,7 +198,8 @@ TEST_F(Render, TextIsDrawnInsideItsBoxFromItsLeftEdge) {
   host.variables().set(f::text_source, 3.0e38);
   const render::Picture q = draw(fixture, 3);
   for (int y = 0; y < q.height(); ++y)
-    for (int x = f::text_at.x + f::text_box.w; x < q.width(); ++x) EXPECT_EQ(q.pixel(x, y), 0u) << x << "," << y;
+    for (int x = f::text_at.x + f::text_box.w; x < q.width(); ++x)
+      EXPECT_EQ(q.pixel(x, y), 0u) << x << "," << y;
 }
 
 TEST_F(Render, SlidersSitAtPositionPlusResultTimesScale) {

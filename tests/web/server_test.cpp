@@ -1,16 +1,15 @@
 // The live panel's server: what it answers to good requests, and that bad ones (unknown
 // paths, malformed or oversized bodies, path traversal, wrong values) get a 4xx answer
 // with a reason and leave it serving.
-#include <gtest/gtest.h>
+#include "host/web/server.h"
 
+#include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <atomic>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <thread>
-
-#include "host/web/server.h"
 
 namespace {
 
@@ -74,7 +73,8 @@ TEST_F(Serve, AClickSendsItsEventAndItsPictureComesInTheNextFrame) {
   EXPECT_EQ(json::parse(down->body)["gauge"], "vk4_battery");
   EXPECT_TRUE(json::parse(down->body)["handled"]);
   EXPECT_EQ(c.Post("/api/mouse", R"({"action": "up"})", "application/json")->status, 200);
-  const json f = json::parse(c.Get(("/api/frame?wait=0&since=" + std::to_string(before)).c_str())->body);
+  const json f =
+      json::parse(c.Get(("/api/frame?wait=0&since=" + std::to_string(before)).c_str())->body);
   bool battery = false;
   for (const auto& g : f["gauges"]) battery = battery || g["name"] == "vk4_battery";
   EXPECT_TRUE(battery) << "the battery's new picture";
@@ -83,7 +83,8 @@ TEST_F(Serve, AClickSendsItsEventAndItsPictureComesInTheNextFrame) {
   EXPECT_TRUE(logged);
   EXPECT_EQ(f["vars"]["battery_master"], 1.0);
   // Outside every gauge: nothing.
-  const json none = json::parse(c.Post("/api/mouse", R"({"action": "down", "x": 900, "y": 900})", "application/json")->body);
+  const json none = json::parse(
+      c.Post("/api/mouse", R"({"action": "down", "x": 900, "y": 900})", "application/json")->body);
   EXPECT_TRUE(none["gauge"].is_null());
 }
 
@@ -91,7 +92,8 @@ TEST_F(Serve, VariablesAreSetByNumberOrName) {
   auto c = client();
   auto r = c.Post("/api/vars", R"({"var": "engine_1_rpm", "value": 1250})", "application/json");
   ASSERT_EQ(r->status, 200) << r->body;
-  EXPECT_EQ(c.Post("/api/vars", R"({"var": 700, "value": "nan"})", "application/json")->status, 200);
+  EXPECT_EQ(c.Post("/api/vars", R"({"var": 700, "value": "nan"})", "application/json")->status,
+            200);
 }
 
 TEST_F(Serve, BadRequestsGetA4xxAnswerWithAReason) {
@@ -110,12 +112,16 @@ TEST_F(Serve, BadRequestsGetA4xxAnswerWithAReason) {
       {"DELETE", "/api/panel", "", 404, "no such page or API"},
       {"POST", "/api/mouse", "{not json", 400, "the body is not JSON"},
       {"POST", "/api/mouse", R"({"action": "wiggle"})", 400, "\"action\" is down or up"},
-      {"POST", "/api/mouse", R"({"action": "down", "x": "left", "y": 3})", 400, "\"x\" is missing or not a number"},
-      {"POST", "/api/mouse", R"({"action": "down", "x": 1e300, "y": 3})", 400, "\"x\" is out of range"},
-      {"POST", "/api/mouse", R"({"action": "down", "x": 3, "y": 3, "button": "fourth"})", 400, "\"button\""},
+      {"POST", "/api/mouse", R"({"action": "down", "x": "left", "y": 3})", 400,
+       "\"x\" is missing or not a number"},
+      {"POST", "/api/mouse", R"({"action": "down", "x": 1e300, "y": 3})", 400,
+       "\"x\" is out of range"},
+      {"POST", "/api/mouse", R"({"action": "down", "x": 3, "y": 3, "button": "fourth"})", 400,
+       "\"button\""},
       {"POST", "/api/mouse", "[1, 2]", 400, "a mouse request is a JSON object"},
       {"POST", "/api/vars", R"({"var": "no_such_var", "value": 1})", 400, "\"var\" is not"},
-      {"POST", "/api/vars", R"({"var": "battery_master", "value": "lots"})", 400, "\"value\" is not a number"},
+      {"POST", "/api/vars", R"({"var": "battery_master", "value": "lots"})", 400,
+       "\"value\" is not a number"},
       {"POST", "/api/vars", R"({"var": 0, "value": 1})", 400, "\"var\" is not"},
       {"POST", "/api/scenario", R"({"name": "../panel.json"})", 404, "no scenario"},
       {"POST", "/api/scenario", R"({"name": "/etc/passwd"})", 404, "no scenario"},
@@ -152,7 +158,8 @@ TEST_F(Serve, ManyWaitingPagesDoNotStallIt) {
   const auto start = std::chrono::steady_clock::now();
   auto c = client();
   EXPECT_EQ(c.Get("/api/panel")->status, 200);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "a request while others wait";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2))
+      << "a request while others wait";
   for (auto& t : waiting) t.join();
   EXPECT_EQ(answered, 6);
 }
@@ -161,7 +168,8 @@ TEST_F(Serve, AScenarioRunsOnTheLivePanelWithItsProgress) {
   auto c = client();
   auto r = c.Post("/api/scenario", R"({"name": "switches.scn"})", "application/json");
   ASSERT_EQ(r->status, 200) << r->body;
-  EXPECT_EQ(c.Post("/api/scenario", R"({"name": "switches.scn"})", "application/json")->status, 409) << "one at a time";
+  EXPECT_EQ(c.Post("/api/scenario", R"({"name": "switches.scn"})", "application/json")->status, 409)
+      << "one at a time";
   json s;
   for (int i = 0; i < 300; ++i) {
     s = json::parse(c.Get("/api/frame?since=0&wait=0")->body)["scenario"];
