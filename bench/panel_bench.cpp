@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "bench/cruise.h"
-#include "host/core/pe_file.h"
 #include "host/render/panel_renderer.h"
+#include "host/validate/pe_file.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ void size_table() {
   uintmax_t worst = 0;
   std::string worst_name;
   for (const auto& f : files) {
-    const host::PeFile pe = host::PeFile::read(f.string());
+    const validate::PeFile pe = validate::PeFile::read(f.string());
     uintmax_t bitmaps = 0;
     for (const auto& r : pe.resources)
       if (r.type == 2) bitmaps += r.data.size();

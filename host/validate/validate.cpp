@@ -13,8 +13,8 @@
 #include "host/core/host.h"
 #include "host/core/module.h"
 #include "host/core/names.h"
-#include "host/core/pe_file.h"
 #include "host/sim/model.h"
+#include "host/validate/pe_file.h"
 
 namespace validate {
 namespace {
@@ -300,10 +300,10 @@ void check_mouse(Report& r, const host::Module& m, host::Size size) {
 
 // The file itself, where it is a Windows DLL (a .gau): exports, imports, resources.
 void check_file(Report& r, const std::string& path) {
-  host::PeFile pe;
+  PeFile pe;
   try {
-    pe = host::PeFile::read(path);
-  } catch (const host::PeError&) {
+    pe = PeFile::read(path);
+  } catch (const PeError&) {
     return;  // not a PE file: a native build
   }
   Checker c(r, "the .gau file: exports, imports, resources");
@@ -322,8 +322,8 @@ void check_file(Report& r, const std::string& path) {
   for (const auto& res : pe.resources)
     if (res.type == 2)
       c.expect(res.language == 0x0409, "bitmap " + hex(res.id) + " is not in language 0x0409");
-  const host::PeResource* v = pe.resource(16, 1);
-  c.expect(v != nullptr && host::parse_version(v->data).has_value(), "no version resource");
+  const PeResource* v = pe.resource(16, 1);
+  c.expect(v != nullptr && parse_version(v->data).has_value(), "no version resource");
 }
 
 // ---- dynamic checks ----------------------------------------------------------------

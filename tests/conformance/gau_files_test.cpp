@@ -13,7 +13,7 @@
 #include "host/core/bitmap.h"
 #include "host/core/host.h"
 #include "host/core/module.h"
-#include "host/core/pe_file.h"
+#include "host/validate/pe_file.h"
 #include "tests/reference/reference.h"
 
 namespace fs = std::filesystem;
@@ -46,7 +46,7 @@ TEST(Deliverables, DistHoldsExactlyTheGaugeModules) {
 class GauFile : public ::testing::TestWithParam<std::string> {
  protected:
   std::string name = GetParam();
-  host::PeFile pe = host::PeFile::read(std::string(VK4_TEST_GAU_DIR) + "/" + name + ".gau");
+  validate::PeFile pe = validate::PeFile::read(std::string(VK4_TEST_GAU_DIR) + "/" + name + ".gau");
 };
 
 TEST_P(GauFile, IsAStripped32BitDll) {
@@ -93,7 +93,7 @@ TEST_P(GauFile, CarriesTheBitmapsItsElementsNameAsTheNativeBuildDoes) {
     for (int k = 0; k < frames; ++k) needed.insert(e->bitmap + k);
   }
   std::set<int32_t> carried;
-  for (const host::PeResource& r : pe.resources) {
+  for (const validate::PeResource& r : pe.resources) {
     if (r.type != rt_bitmap) continue;
     carried.insert(static_cast<int32_t>(r.id));
     EXPECT_EQ(r.language, us_english) << std::hex << r.id;
@@ -114,10 +114,10 @@ TEST_P(GauFile, CarriesTheBitmapsItsElementsNameAsTheNativeBuildDoes) {
 }
 
 TEST_P(GauFile, HasTheVersionResource) {
-  const host::PeResource* r = pe.resource(rt_version, 1);
+  const validate::PeResource* r = pe.resource(rt_version, 1);
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->language, us_english);
-  auto v = host::parse_version(r->data);
+  auto v = validate::parse_version(r->data);
   ASSERT_TRUE(v.has_value());
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(v->file_version[i], i == 0 ? 1 : 0);

@@ -1,11 +1,11 @@
-#include "host/core/pe_file.h"
+#include "host/validate/pe_file.h"
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
-namespace host {
+namespace validate {
 namespace {
 
 struct Reader {
@@ -251,4 +251,4 @@ std::optional<VersionResource> parse_version(std::span<const uint8_t> data) {
   return v;
 }
 
-}  // namespace host
+}  // namespace validate

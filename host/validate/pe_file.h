@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace validate {
 
 struct PeError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -75,4 +75,4 @@ struct VersionResource {
 // Parses a VS_VERSIONINFO resource; nullopt if it is malformed.
 std::optional<VersionResource> parse_version(std::span<const uint8_t> data);
 
-}  // namespace host
+}  // namespace validate
