@@ -186,6 +186,12 @@ const Host::Named* Host::named(std::string_view name) const {
   return it == named_.end() ? nullptr : &it->second;
 }
 
+bool Host::publishes(const Module& m) const {
+  for (const auto& [name, n] : named_)
+    if (m.contains(n.storage)) return true;
+  return false;
+}
+
 Module& Host::load(const std::string& path) {
   for (auto& m : modules_)
     if (m->path() == path) return *m;

@@ -137,6 +137,9 @@ class Host {
     int32_t type;
   };
   const Named* named(std::string_view name) const;
+  // Whether any named variable's storage lies in the module: it publishes state that
+  // other modules on the panel may bind to.
+  bool publishes(const Module& m) const;
 
   // ---- modules and instances
   // Loads a module once per path; a second placement shares it.

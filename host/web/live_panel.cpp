@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <set>
 
+#include "host/core/labels.h"
 #include "host/core/names.h"
 #include "host/script/scenario.h"
 #include "host/sim/catalogue.h"
-#include "host/sim/probe.h"
 
 namespace fs = std::filesystem;
 
@@ -185,7 +185,7 @@ json LivePanel::panel() {
   json gauges = json::array();
   for (const auto& g : host_->instances()) {
     const host::Size size = g->size();
-    const auto labels = sim::hotspot_labels(*g, host_->variables());
+    const auto labels = host::hotspot_labels(*host_, *g);
     json areas = json::array();
     const auto list = g->areas();
     for (size_t i = 0; i < list.size(); ++i) {

@@ -1,6 +1,6 @@
 // The engine and fuel controls: the quadrant's shared lever frame, its click areas and
 // trim pointer; the engine selector and START button in every load order; the propeller
-// logic; the crossfeed, flap and gear gauges.
+// logic; the crossfeed, flap and gear gauges; what the hotspot labels say of them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/core/host.h"
+#include "host/core/labels.h"
 #include "host/sim/model.h"
 #include "tests/behaviour/support.h"
 
@@ -487,6 +488,29 @@ TEST_F(Controls, TheGearHandleSendsOneEventInBothPositions) {
   for (PIXPOINT p : {PIXPOINT{30, 190}, PIXPOINT{30, 199}, PIXPOINT{59, 50}})
     EXPECT_TRUE(events_of_click(g, p).empty()) << p.x << ", " << p.y;
   EXPECT_EQ(g.areas()[0]->cursor, CURSOR_UP_ARROW);
+}
+
+// The labels say what a click sends on the panel as placed: START sends "start engine 1"
+// when the selector is on the panel (its selection starts at LEFT) and nothing without
+// it. Labelling clicks copies of the modules, never the panel's own gauges.
+TEST_F(Controls, HotspotLabelsSayWhatAClickSendsOnThePanelAsPlaced) {
+  host::Instance& start = place("vk4_engstart");
+  EXPECT_EQ(host::hotspot_labels(host, start), (std::vector<std::string>{"no event+"}));
+
+  host::Instance& sel = place("vk4_engselect");
+  host.install_all();
+  cycle(sel);
+  cycle(start);
+  host.click(sel, {40, 20});  // the panel's selector to RIGHT
+  ASSERT_EQ(*static_cast<int32_t*>(host.named("engselect")->storage), 1);
+  host.clear_events();
+  EXPECT_EQ(host::hotspot_labels(host, start), (std::vector<std::string>{"0x102FC+"}));
+  EXPECT_EQ(host::hotspot_labels(host, sel), (std::vector<std::string>{"no event"}));
+  EXPECT_EQ(host::hotspot_labels(host, place("vk4_xfeed")),
+            (std::vector<std::string>{"0x10161", "0x1015F", "0x10160"}));
+  EXPECT_EQ(*static_cast<int32_t*>(host.named("engselect")->storage), 1)
+      << "the panel's selector kept its state";
+  EXPECT_TRUE(host.events().empty()) << "the panel's gauges sent nothing";
 }
 
 }  // namespace
