@@ -1,27 +1,19 @@
-// The subcommands of gaugehost. Each takes the arguments after its name, prints its
-// result, and returns the exit status; errors are thrown as exceptions with one line.
+// The subcommands of gaugehost. Each declares itself on the program's parser; its action
+// prints its result and returns the exit status; errors are thrown as exceptions with
+// one line.
 #pragma once
 
-#include <string>
-#include <vector>
-
-#include "host/core/host.h"
-#include "host/core/layout.h"
+#include "host/cli/common.h"
 
 namespace cli {
 
-using Args = std::vector<std::string>;
-
-int info(const Args& args);
-int run(const Args& args);
-int vars(const Args& args);
-int validate_modules(const Args& args);
+Command add_info(CLI::App& program);
+Command add_run(CLI::App& program);
+Command add_vars(CLI::App& program);
+Command add_validate(CLI::App& program);
 #if !defined(_WIN32)
-int render(const Args& args);
-int serve(const Args& args);
-// Draws one gauge (or, with none, every gauge on the layout's panel) to a PNG.
-void render_png(host::Host& h, const host::Instance* gauge, const host::Layout& layout,
-                const std::string& file, int scale, bool hotspots);
+Command add_render(CLI::App& program);
+Command add_serve(CLI::App& program);
 #endif
 
 }  // namespace cli

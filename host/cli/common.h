@@ -1,6 +1,9 @@
-// What the subcommands share: option reading, variable assignments, placing a layout.
+// What the subcommands share: the parser's vocabulary (whole numbers, the module path),
+// variable assignments, placing a layout.
 #pragma once
 
+#include <CLI/CLI.hpp>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -10,30 +13,33 @@
 
 namespace cli {
 
-// A mistake on the command line: reported as one line, exit status 2.
+// A mistake on the command line found after parsing: reported as one line, exit status 2.
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Walks the arguments of a subcommand: options with or without a value, and operands.
-class ArgReader {
- public:
-  ArgReader(std::string command, const std::vector<std::string>& args)
-      : command_(std::move(command)), args_(args) {}
-  bool done() const { return i_ >= args_.size(); }
-  const std::string& peek() const { return args_[i_]; }
-  std::string next() { return args_[i_++]; }
-  // The value of the option just read, or a UsageError naming the option.
-  std::string value(const std::string& option, const char* what);
-  [[noreturn]] void unknown(const std::string& option) const;
-  // The option every command that loads modules takes: --module-path DIR, into `dirs`.
-  bool module_path(const std::string& option, std::vector<std::string>& dirs);
-
- private:
-  std::string command_;
-  const std::vector<std::string>& args_;
-  size_t i_ = 0;
+// A subcommand of gaugehost: its parser (options and help, declared once, on the
+// program's), and what it does once chosen and parsed, returning the exit status.
+struct Command {
+  CLI::App* app;
+  std::function<int()> run;
 };
+
+// The help's layout: an option's value is named once ("--scale N"), and its range, default,
+// repetition and need are said after its description, which wraps at 80 columns.
+class HelpFormatter : public CLI::Formatter {
+ public:
+  HelpFormatter() { column_width(24); }
+  std::string make_option_opts(const CLI::Option* opt) const override;
+  std::string make_option_desc(const CLI::Option* opt) const override;
+};
+
+// A whole number from `lo` to `hi`, in decimal or 0x hexadecimal. Anything else, including
+// a number too large for any integer, is refused with the range in the message.
+CLI::Validator whole_number(long long lo, long long hi);
+
+// The option every command that loads modules takes: --module-path DIR, repeatable.
+void add_module_path(CLI::App& command, std::vector<std::string>& dirs);
 
 // VARIABLE=VALUE lines of a file, '#' comments and blank lines allowed; errors name the
 // file and line.

@@ -1,49 +1,38 @@
 #include <cstdio>
+#include <memory>
 
 #include "host/cli/commands.h"
-#include "host/cli/common.h"
 #include "host/cli/describe.h"
 #include "host/core/module_path.h"
 
 namespace cli {
 
-namespace {
-const char* usage =
-    "usage: gaugehost info MODULE [--json] [--module-path DIR]...\n"
-    "\n"
-    "Loads MODULE (running none of its routines) and prints its descriptor, gauge header,\n"
-    "element chain, mouse table and bitmap resources; --json prints the same as JSON.\n";
-}
-
-int info(const Args& args) {
-  bool as_json = false;
-  std::string module;
-  std::vector<std::string> dirs;
-  ArgReader r("info", args);
-  while (!r.done()) {
-    const std::string a = r.next();
-    if (a == "--help" || a == "-h") {
-      std::fputs(usage, stdout);
-      return 0;
-    } else if (a == "--json") {
-      as_json = true;
-    } else if (r.module_path(a, dirs)) {
-    } else if (!a.empty() && a[0] == '-') {
-      r.unknown(a);
-    } else if (module.empty()) {
-      module = a;
-    } else {
-      throw UsageError("info: one module at a time (got " + module + " and " + a + ")");
-    }
-  }
-  if (module.empty()) throw UsageError("info: which module? (see gaugehost info --help)");
-  auto m = host::Module::load(host::resolve_module(module, host::module_path(dirs)));
-  const auto d = describe(*m);
-  if (as_json)
-    std::printf("%s\n", d.dump(2).c_str());
-  else
-    std::fputs(describe_text(d).c_str(), stdout);
-  return 0;
+Command add_info(CLI::App& program) {
+  struct Options {
+    std::string module;
+    bool json = false;
+    std::vector<std::string> dirs;
+  };
+  auto o = std::make_shared<Options>();
+  CLI::App* c =
+      program.add_subcommand("info", "describe a module: header, elements, mouse areas, bitmaps");
+  c->footer(
+      "Loads MODULE (running none of its routines) and prints its descriptor, gauge header,\n"
+      "element chain, mouse table and bitmap resources.");
+  c->add_option("MODULE", o->module, "a module file, or a gauge name on the module path")
+      ->required();
+  c->add_flag("--json", o->json, "print the same as JSON");
+  add_module_path(*c, o->dirs);
+  return {c, [o] {
+            auto m =
+                host::Module::load(host::resolve_module(o->module, host::module_path(o->dirs)));
+            const auto d = describe(*m);
+            if (o->json)
+              std::printf("%s\n", d.dump(2).c_str());
+            else
+              std::fputs(describe_text(d).c_str(), stdout);
+            return 0;
+          }};
 }
 
 }  // namespace cli

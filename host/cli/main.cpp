@@ -1,32 +1,18 @@
 // gaugehost: the panel host on the command line.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/cli/commands.h"
-#include "host/cli/common.h"
 
 namespace {
 
-const char* usage =
-    "usage: gaugehost COMMAND [OPTIONS]\n"
-    "\n"
-    "The vk4 panel host: loads gauge modules and shows, clicks and checks them.\n"
-    "\n"
-    "commands:\n"
-    "  info MODULE [--json]          describe a module: header, elements, mouse areas, bitmaps\n"
-#if !defined(_WIN32)
-    "  render MODULE|--panel LAYOUT  draw a gauge or the panel to a PNG\n"
-#endif
-    "  run SCRIPT...                 run scenario scripts and check their expectations\n"
-#if !defined(_WIN32)
-    "  serve [--panel LAYOUT]        the live panel in a browser, at http://127.0.0.1:8018/\n"
-#endif
-    "  vars [--json]                 list the simulator variables and the events the model "
-    "answers\n"
-    "  validate MODULE...            check modules' tables and stress their routines\n"
-    "\n"
+const char* about = "The vk4 panel host: loads gauge modules and shows, clicks and checks them.";
+
+const char* footer =
     "MODULE is a file path or a gauge name; a name is looked up as NAME"
 #if defined(_WIN32)
     ".gau"
@@ -36,32 +22,82 @@ const char* usage =
     " in the\n"
     "--module-path folders, then GAUGEHOST_MODULE_PATH, then the build beside this program.\n"
     "Run 'gaugehost COMMAND --help' for a command's options. Exit status: 0 done,\n"
-    "1 failed, 2 a mistake on the command line.\n";
+    "1 failed, 2 a mistake on the command line.";
+
+// The name of the subcommand the arguments chose, for messages ("" before one is known).
+std::string chosen(const CLI::App& program) {
+  const auto subs = program.get_subcommands();
+  return subs.empty() ? "" : subs.front()->get_name();
+}
+
+// The help of the program, or of the subcommand chosen, ending with a newline.
+void print_help(const CLI::App& program, FILE* to) {
+  std::string text = program.help();
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  std::fputs(text.c_str(), to);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) {
-    std::fputs(usage, stderr);
+  CLI::App program(about, "gaugehost");
+  program.footer(footer);
+  program.require_subcommand(1);
+  // "/work/x.gau" is a module under Wine, not a Windows-style option (the subcommands take it).
+  program.allow_windows_style_options(false);
+  program.formatter(std::make_shared<cli::HelpFormatter>());  // the subcommands take it too
+  std::vector<cli::Command> commands = {
+    cli::add_info(program),
+#if !defined(_WIN32)
+    cli::add_render(program),
+#endif
+    cli::add_run(program),
+#if !defined(_WIN32)
+    cli::add_serve(program),
+#endif
+    cli::add_vars(program),
+    cli::add_validate(program)
+  };
+  if (argc == 1) {
+    print_help(program, stderr);
     return 2;
   }
-  const std::string command = args[0];
-  args.erase(args.begin());
+  const std::string first = argv[1];
+  if (first == "help") {
+    print_help(program, stdout);
+    return 0;
+  }
+  if (first[0] != '-' && std::none_of(commands.begin(), commands.end(),
+                                      [&](const auto& c) { return c.app->get_name() == first; })) {
+    std::fprintf(stderr, "gaugehost: unknown command %s (see gaugehost --help)\n", first.c_str());
+    return 2;
+  }
   try {
-    if (command == "--help" || command == "-h" || command == "help") {
-      std::fputs(usage, stdout);
-      return 0;
-    }
-    if (command == "info") return cli::info(args);
-    if (command == "run") return cli::run(args);
-    if (command == "vars") return cli::vars(args);
-    if (command == "validate") return cli::validate_modules(args);
-#if !defined(_WIN32)
-    if (command == "render") return cli::render(args);
-    if (command == "serve") return cli::serve(args);
-#endif
-    throw cli::UsageError("unknown command " + command + " (see gaugehost --help)");
+    program.parse(argc, argv);
+  } catch (const CLI::ExtrasError&) {
+    // What is left over: an option the command does not have, or one operand too many.
+    const std::string command = chosen(program);
+    const CLI::App* app = command.empty() ? &program : program.get_subcommand(command);
+    const auto rest = app->remaining();
+    const std::string extra = rest.empty() ? "" : rest.front();
+    std::fprintf(stderr, "gaugehost: %s: %s %s (see gaugehost %s --help)\n", command.c_str(),
+                 !extra.empty() && extra[0] == '-' ? "unknown option" : "one operand too many:",
+                 extra.c_str(), command.c_str());
+    return 2;
+  } catch (const CLI::CallForHelp&) {
+    print_help(program, stdout);
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    const std::string command = chosen(program);
+    std::fprintf(stderr, "gaugehost: %s%s (see gaugehost %s--help)\n",
+                 command.empty() ? "" : (command + ": ").c_str(), e.what(),
+                 command.empty() ? "" : (command + " ").c_str());
+    return 2;
+  }
+  try {
+    for (const cli::Command& c : commands)
+      if (c.app->parsed()) return c.run();
+    return 2;  // require_subcommand(1) leaves no other way here
   } catch (const cli::UsageError& e) {
     std::fprintf(stderr, "gaugehost: %s\n", e.what());
     return 2;

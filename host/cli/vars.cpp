@@ -1,21 +1,14 @@
 #include <cstdio>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "host/cli/commands.h"
-#include "host/cli/common.h"
 #include "host/sim/catalogue.h"
 #include "host/sim/model.h"
 
 namespace cli {
 
 namespace {
-const char* usage =
-    "usage: gaugehost vars [--json]\n"
-    "\n"
-    "Lists the simulator variables of the catalogue (number, name, type, unit, the value\n"
-    "a fresh host starts with, role) and the key events the systems model answers.\n"
-    "Scripts and --set accept a variable by its number or its name.\n";
-
 const char* effect_name(sim::Effect e) {
   switch (e) {
     case sim::Effect::Toggle:
@@ -33,22 +26,8 @@ const char* effect_name(sim::Effect e) {
   }
   return "?";
 }
-}  // namespace
 
-int vars(const Args& args) {
-  bool as_json = false;
-  ArgReader r("vars", args);
-  while (!r.done()) {
-    const std::string a = r.next();
-    if (a == "--help" || a == "-h") {
-      std::fputs(usage, stdout);
-      return 0;
-    } else if (a == "--json") {
-      as_json = true;
-    } else {
-      r.unknown(a);
-    }
-  }
+int list(bool as_json) {
   if (as_json) {
     nlohmann::ordered_json j;
     for (const auto& v : sim::catalogue())
@@ -80,6 +59,19 @@ int vars(const Args& args) {
                 static_cast<int>(role.size()), role.data());
   }
   return 0;
+}
+}  // namespace
+
+Command add_vars(CLI::App& program) {
+  auto as_json = std::make_shared<bool>(false);
+  CLI::App* c = program.add_subcommand(
+      "vars", "list the simulator variables and the events the model answers");
+  c->footer(
+      "Lists the simulator variables of the catalogue (number, name, type, unit, the value\n"
+      "a fresh host starts with, role) and the key events the systems model answers.\n"
+      "Scripts and --set accept a variable by its number or its name.");
+  c->add_flag("--json", *as_json, "print the same as JSON");
+  return {c, [as_json] { return list(*as_json); }};
 }
 
 }  // namespace cli

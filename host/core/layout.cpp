@@ -72,10 +72,9 @@ Layout parse_layout(const std::string& text, const std::string& path) {
     throw LayoutError(path + ": panel size is [width, height]");
   l.width = whole(p["size"][0], path + ": panel width", 1, 16384);
   l.height = whole(p["size"][1], path + ": panel height", 1, 16384);
-  l.colour = p.contains("colour")
-                 ? parse_colour(p["colour"].is_string() ? p["colour"].get<std::string>() : "",
-                                path + ": panel")
-                 : 0x202428;
+  if (p.contains("colour"))
+    l.colour = parse_colour(p["colour"].is_string() ? p["colour"].get<std::string>() : "",
+                            path + ": panel");
   if (!j.contains("gauges") || !j["gauges"].is_array())
     throw LayoutError(path + ": no \"gauges\" list");
   std::set<std::string> names;

@@ -25,7 +25,7 @@ struct Layout {
   std::string path;
   int width = 0;
   int height = 0;
-  uint32_t colour = 0;  // 0xRRGGBB
+  uint32_t colour = 0x202428;  // 0xRRGGBB; this unless the file gives one
   std::vector<LayoutGauge> gauges;
 };
 
