@@ -50,7 +50,10 @@ Command add_run(CLI::App& program) {
       "Runs scenario scripts (docs/scenarios.md), each in a host of its own with the systems\n"
       "model, and stops at the first failed expectation with the file, the line and what\n"
       "differs (exit status 1). Every script is read in full before any runs, so a\n"
-      "malformed line is reported before anything happens.");
+      "malformed line is reported before anything happens.\n"
+      "\n"
+      "The commands of a script, one a line ('#' starts a comment):\n" +
+      script::language_help());
   c->add_option("SCRIPT", o->scripts, "the scenario scripts, run in this order")->required();
   c->add_option("--trace", o->trace_file,
                 "write every service call, host operation, value-routine result and key "

@@ -17,6 +17,17 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
+// The comparisons of expectations, as written.
+constexpr std::pair<std::string_view, Compare> comparisons[] = {
+    {"==", Compare::Eq}, {"!=", Compare::Ne}, {"<", Compare::Lt},     {">", Compare::Gt},
+    {"<=", Compare::Le}, {">=", Compare::Ge}, {"~=", Compare::Approx}};
+
+std::string comparison_list() {
+  std::string out;
+  for (const auto& [op, c] : comparisons) out += (out.empty() ? "" : " ") + std::string(op);
+  return out;
+}
+
 // ---- reading -----------------------------------------------------------------------
 
 struct Line {
@@ -80,24 +91,29 @@ struct Line {
     return host::Button::Left;
   }
   Compare compare() {
-    const std::string w = word("a comparison (== != < > <= >= ~=)");
-    if (w == "==") return Compare::Eq;
-    if (w == "!=") return Compare::Ne;
-    if (w == "<") return Compare::Lt;
-    if (w == ">") return Compare::Gt;
-    if (w == "<=") return Compare::Le;
-    if (w == ">=") return Compare::Ge;
-    if (w == "~=") return Compare::Approx;
-    fail("expected a comparison (== != < > <= >= ~=), got \"" + w + "\"");
+    const std::string what = "a comparison (" + comparison_list() + ")";
+    const std::string w = word(what.c_str());
+    for (const auto& [op, c] : comparisons)
+      if (w == op) return c;
+    fail("expected " + what + ", got \"" + w + "\"");
   }
-  void comparison(Command& c) {
-    c.compare = compare();
+  Comparison comparison() {
+    Comparison c;
+    c.op = compare();
     c.value = number("a value");
     if (accept("within")) {
-      if (c.compare != Compare::Approx) fail("\"within\" goes with ~=");
+      if (c.op != Compare::Approx) fail("\"within\" goes with ~=");
       c.tolerance = number("a tolerance");
       if (!(c.tolerance >= 0)) fail("a tolerance is not negative");
     }
+    return c;
+  }
+  Pointer pointer() {
+    Pointer p;
+    p.gauge = word("a gauge");
+    p.point = point();
+    p.button = button();
+    return p;
   }
   // An optional element number before a word that is not a number.
   int element() {
@@ -147,151 +163,239 @@ std::vector<std::pair<std::string, bool>> split(const std::string& text, const L
   return out;
 }
 
-Command parse_line(Line& l) {
-  Command c;
-  c.line = l.line_number;
-  const std::string verb = l.word("a command");
-  c.verb = verb;
-  if (verb == "panel") {
-    c.text = l.word("a layout file");
-  } else if (verb == "load") {
-    c.text = l.word("a module (a gauge name or a file)");
-    while (l.more()) {
-      if (l.accept("as")) {
-        c.name = l.word("a name");
-      } else if (l.accept("at")) {
-        c.point = l.point();
-        c.has_point = true;
-      } else {
-        l.fail("expected \"as NAME\" or \"at X Y\", got \"" + l.peek() + "\"");
-      }
-    }
-  } else if (verb == "start") {
-    if (l.more()) c.gauge = l.word("a gauge");
-  } else if (verb == "set" && l.accept("named")) {
-    c.verb = "set named";
-    c.text = l.word("a name");
-    l.accept("=");
-    c.value = static_cast<double>(l.integer("a 32-bit integer", INT32_MIN, INT32_MAX));
-  } else if (verb == "set") {
-    c.id = l.variable();
-    l.accept("=");
-    c.value = l.number("a value (a number, nan, inf or -inf)");
-  } else if (verb == "event") {
-    c.id = l.event();
-    if (l.more()) c.value = static_cast<double>(l.integer("an event value", 0, 0xFFFFFFFFll));
-  } else if (verb == "click" || verb == "press") {
-    c.gauge = l.word("a gauge");
-    c.point = l.point();
-    c.button = l.button();
-  } else if (verb == "hold") {
-    c.gauge = l.word("a gauge");
-    c.point = l.point();
-    c.button = l.button();
-    if (!l.accept("for")) l.fail("expected \"for N repeats\" or \"for N s\"");
-    const double n = l.number("a number of repeats or seconds");
-    if (l.accept("repeats") || l.accept("repeat")) {
-      if (n < 0 || n > 100000 || n != std::floor(n))
-        l.fail("the repeats are a whole number from 0 to 100000");
-      c.count = static_cast<int>(n);
-    } else if (l.accept("s") || l.accept("seconds")) {
-      if (!(n >= 0 && n <= 3600)) l.fail("a hold lasts 0 to 3600 seconds");
-      c.value = n;
-      c.seconds = true;
-    } else {
-      l.fail("expected \"repeats\" or \"s\" after the number");
-    }
-  } else if (verb == "release" || verb == "update" || verb == "draw") {
-  } else if (verb == "step") {
-    const double n = l.number("a time");
-    if (l.accept("frames") || l.accept("frame")) {
-      if (n < 0 || n > 1000000 || n != std::floor(n)) l.fail("the frames are a whole number");
-      c.count = static_cast<int>(n);
-    } else {
-      if (!l.accept("s")) l.accept("seconds");
-      if (!(n >= 0 && n <= 36000)) l.fail("a step lasts 0 to 36000 seconds");
-      c.value = n;
-      c.seconds = true;
-    }
-  } else if (verb == "service") {
-    c.gauge = l.word("a gauge");
-    c.value = static_cast<double>(l.integer("a service code", INT32_MIN, UINT32_MAX));
-    if (l.more()) c.id = static_cast<uint32_t>(l.integer("an extra word", INT32_MIN, UINT32_MAX));
-  } else if (verb == "unload" || verb == "reload") {
-    c.text = l.word("a module");
-  } else if (verb == "render") {
-    c.gauge = l.word("a gauge, or panel");
-    c.text = l.word("a PNG file");
-    c.count = 1;
-    while (l.more()) {
-      if (l.accept("scale")) {
-        c.count = static_cast<int>(l.integer("a scale from 1 to 16", 1, 16));
-      } else if (l.accept("hotspots")) {
-        c.flag = true;
-      } else {
-        l.fail("expected \"scale N\" or \"hotspots\", got \"" + l.peek() + "\"");
-      }
-    }
-  } else if (verb == "expect") {
-    const std::string what = l.word("what to expect (var, events, no, frame, needle, text, named)");
-    c.verb = "expect " + what;
-    if (what == "var") {
-      c.id = l.variable();
-      l.comparison(c);
-    } else if (what == "events") {
-      if (!l.more()) l.fail("expected at least one event (or write \"expect no events\")");
-      while (l.more()) {
-        const std::string w = l.word("an event");
-        const size_t eq = w.find('=');
-        char* end = nullptr;
-        const std::string id_text = w.substr(0, eq);
-        const unsigned long long id = std::strtoull(id_text.c_str(), &end, 0);
-        if (id_text.empty() || *end != '\0' || id == 0 || id > 0xFFFFFFFFull)
-          l.fail("\"" + w + "\" is not EVENT or EVENT=VALUE");
-        unsigned long long value = 0;
-        if (eq != std::string::npos) {
-          const std::string v = w.substr(eq + 1);
-          value = std::strtoull(v.c_str(), &end, 0);
-          if (v.empty() || *end != '\0' || value > 0xFFFFFFFFull)
-            l.fail("\"" + w + "\" is not EVENT or EVENT=VALUE");
-        }
-        c.events.push_back({static_cast<uint32_t>(id), static_cast<uint32_t>(value)});
-      }
-    } else if (what == "no") {
-      if (!l.accept("events")) l.fail("expected \"expect no events\"");
-      c.verb = "expect no events";
-    } else if (what == "frame") {
-      c.gauge = l.word("a gauge");
-      c.element = l.element();
-      c.count = static_cast<int>(l.integer("a frame number", 0, 1000));
-    } else if (what == "needle") {
-      c.gauge = l.word("a gauge");
-      c.element = l.element();
-      if (l.accept("angle")) {
-        c.flag = true;
-      } else if (!l.accept("value")) {
-        l.fail("expected \"value\" or \"angle\"");
-      }
-      l.comparison(c);
-    } else if (what == "text") {
-      c.gauge = l.word("a gauge");
-      c.element = l.element();
-      if (!l.more() || !l.quoted[l.at]) l.fail("expected the text in double quotes");
-      c.text = l.word("a text");
-    } else if (what == "named") {
-      c.text = l.word("a name");
-      if (l.accept("absent")) {
-        c.compare = Compare::Absent;
-      } else {
-        l.comparison(c);
-      }
-    } else {
-      l.fail("unknown expectation \"" + what +
-             "\" (var, events, no events, frame, needle, text, named)");
-    }
+// ---- the verbs ---------------------------------------------------------------------
+
+// One command of the language: its words, its syntax and what it does (the language's
+// help is made from these), and how its line is read.
+struct Verb {
+  std::string_view words;
+  std::string_view syntax;
+  std::string_view does;
+  Action (*read)(Line&);
+};
+
+act::Hold read_hold(Line& l) {
+  act::Hold h{l.pointer()};
+  if (!l.accept("for")) l.fail("expected \"for N repeats\" or \"for N s\"");
+  const double n = l.number("a number of repeats or seconds");
+  if (l.accept("repeats") || l.accept("repeat")) {
+    if (n < 0 || n > 100000 || n != std::floor(n))
+      l.fail("the repeats are a whole number from 0 to 100000");
+    h.repeats = static_cast<int>(n);
+  } else if (l.accept("s") || l.accept("seconds")) {
+    if (!(n >= 0 && n <= 3600)) l.fail("a hold lasts 0 to 3600 seconds");
+    h.seconds = n;
   } else {
-    l.fail("unknown command \"" + verb + "\" (see docs/scenarios.md)");
+    l.fail("expected \"repeats\" or \"s\" after the number");
   }
+  return h;
+}
+
+act::Step read_step(Line& l) {
+  const double n = l.number("a time");
+  if (l.accept("frames") || l.accept("frame")) {
+    if (n < 0 || n > 1000000 || n != std::floor(n)) l.fail("the frames are a whole number");
+    return {n / sim::host_rate, static_cast<int>(n)};
+  }
+  if (!l.accept("s")) l.accept("seconds");
+  if (!(n >= 0 && n <= 36000)) l.fail("a step lasts 0 to 36000 seconds");
+  return {n, std::nullopt};
+}
+
+act::Render read_render(Line& l) {
+  act::Render r;
+  r.gauge = l.word("a gauge, or panel");
+  r.file = l.word("a PNG file");
+  while (l.more()) {
+    if (l.accept("scale")) {
+      r.scale = static_cast<int>(l.integer("a scale from 1 to 16", 1, 16));
+    } else if (l.accept("hotspots")) {
+      r.hotspots = true;
+    } else {
+      l.fail("expected \"scale N\" or \"hotspots\", got \"" + l.peek() + "\"");
+    }
+  }
+  return r;
+}
+
+act::ExpectEvents read_events(Line& l) {
+  act::ExpectEvents e;
+  if (!l.more()) l.fail("expected at least one event (or write \"expect no events\")");
+  while (l.more()) {
+    const std::string w = l.word("an event");
+    const size_t eq = w.find('=');
+    char* end = nullptr;
+    const std::string id_text = w.substr(0, eq);
+    const unsigned long long id = std::strtoull(id_text.c_str(), &end, 0);
+    if (id_text.empty() || *end != '\0' || id == 0 || id > 0xFFFFFFFFull)
+      l.fail("\"" + w + "\" is not EVENT or EVENT=VALUE");
+    unsigned long long value = 0;
+    if (eq != std::string::npos) {
+      const std::string v = w.substr(eq + 1);
+      value = std::strtoull(v.c_str(), &end, 0);
+      if (v.empty() || *end != '\0' || value > 0xFFFFFFFFull)
+        l.fail("\"" + w + "\" is not EVENT or EVENT=VALUE");
+    }
+    e.events.push_back({static_cast<uint32_t>(id), static_cast<uint32_t>(value)});
+  }
+  return e;
+}
+
+const Verb verbs[] = {
+    // Placing gauges
+    {"panel", "panel FILE", "place every gauge of a layout",
+     [](Line& l) -> Action { return act::Panel{l.word("a layout file")}; }},
+    {"load", "load MODULE [as NAME] [at X Y]", "place one module",
+     [](Line& l) -> Action {
+       act::Load c{l.word("a module (a gauge name or a file)")};
+       while (l.more()) {
+         if (l.accept("as")) {
+           c.name = l.word("a name");
+         } else if (l.accept("at")) {
+           c.at = l.point();
+         } else {
+           l.fail("expected \"as NAME\" or \"at X Y\", got \"" + l.peek() + "\"");
+         }
+       }
+       return c;
+     }},
+    {"start", "start [GAUGE]", "pre-install, then pre-initialise, every gauge (or one)",
+     [](Line& l) -> Action { return act::Start{l.more() ? l.word("a gauge") : ""}; }},
+    {"unload", "unload MODULE", "kill and remove a module's instances, then unload it",
+     [](Line& l) -> Action { return act::Unload{l.word("a module")}; }},
+    {"reload", "reload MODULE", "unload a module and load it again, its instances in place",
+     [](Line& l) -> Action { return act::Reload{l.word("a module")}; }},
+    {"service", "service GAUGE CODE [EXTRA]", "one service call with any code and extra word",
+     [](Line& l) -> Action {
+       act::Service c{l.word("a gauge")};
+       c.code = static_cast<int32_t>(l.integer("a service code", INT32_MIN, UINT32_MAX));
+       if (l.more())
+         c.extra = static_cast<uint32_t>(l.integer("an extra word", INT32_MIN, UINT32_MAX));
+       return c;
+     }},
+    // Acting
+    {"set", "set VAR [=] VALUE", "set a simulator variable",
+     [](Line& l) -> Action {
+       act::Set c{l.variable()};
+       l.accept("=");
+       c.value = l.number("a value (a number, nan, inf or -inf)");
+       return c;
+     }},
+    {"set named", "set named NAME [=] VALUE", "write a published named variable (32-bit)",
+     [](Line& l) -> Action {
+       act::SetNamed c{l.word("a name")};
+       l.accept("=");
+       c.value = static_cast<int32_t>(l.integer("a 32-bit integer", INT32_MIN, INT32_MAX));
+       return c;
+     }},
+    {"event", "event EVENT [VALUE]", "send a key event; the systems model answers it",
+     [](Line& l) -> Action {
+       act::Event c{l.event()};
+       if (l.more()) c.value = static_cast<uint32_t>(l.integer("an event value", 0, 0xFFFFFFFFll));
+       return c;
+     }},
+    {"click", "click GAUGE X Y [BUTTON]", "press and release",
+     [](Line& l) -> Action { return act::Click{l.pointer()}; }},
+    {"press", "press GAUGE X Y [BUTTON]", "press and keep holding",
+     [](Line& l) -> Action { return act::Press{l.pointer()}; }},
+    {"release", "release", "release the held button",
+     [](Line&) -> Action { return act::Release{}; }},
+    {"hold", "hold GAUGE X Y [BUTTON] for N repeats|s",
+     "press, N repeats or N seconds of simulated time, release",
+     [](Line& l) -> Action { return read_hold(l); }},
+    // The host's cycle and time
+    {"update", "update", "pre-update every gauge", [](Line&) -> Action { return act::Update{}; }},
+    {"draw", "draw", "pre-draw every gauge and evaluate its elements",
+     [](Line&) -> Action { return act::Draw{}; }},
+    {"step", "step N s|frames", "simulated time: the model moves, gauges update and draw",
+     [](Line& l) -> Action { return read_step(l); }},
+    // Expecting
+    {"expect var", "expect var VAR OP VALUE [within T]", "the variable compares so",
+     [](Line& l) -> Action {
+       act::ExpectVar c{l.variable()};
+       c.is = l.comparison();
+       return c;
+     }},
+    {"expect events", "expect events EVENT[=VALUE] ...",
+     "exactly these key events were sent since the last event expectation",
+     [](Line& l) -> Action { return read_events(l); }},
+    {"expect no events", "expect no events", "no key event was sent since then",
+     [](Line&) -> Action { return act::ExpectEvents{}; }},
+    {"expect frame", "expect frame GAUGE [ELEMENT] N", "the icon showed frame N",
+     [](Line& l) -> Action {
+       act::ExpectFrame c{l.word("a gauge")};
+       c.element = l.element();
+       c.frame = static_cast<int>(l.integer("a frame number", 0, 1000));
+       return c;
+     }},
+    {"expect needle", "expect needle GAUGE [ELEMENT] value|angle OP VALUE [within T]",
+     "the needle's value, or its angle in degrees, compares so",
+     [](Line& l) -> Action {
+       act::ExpectNeedle c{l.word("a gauge")};
+       c.element = l.element();
+       if (l.accept("angle"))
+         c.angle = true;
+       else if (!l.accept("value"))
+         l.fail("expected \"value\" or \"angle\"");
+       c.is = l.comparison();
+       return c;
+     }},
+    {"expect text", "expect text GAUGE [ELEMENT] \"TEXT\"", "the string element read TEXT",
+     [](Line& l) -> Action {
+       act::ExpectText c{l.word("a gauge")};
+       c.element = l.element();
+       if (!l.more() || !l.quoted[l.at]) l.fail("expected the text in double quotes");
+       c.text = l.word("a text");
+       return c;
+     }},
+    {"expect named", "expect named NAME OP VALUE|absent",
+     "the named variable compares so, or no module publishes it",
+     [](Line& l) -> Action {
+       act::ExpectNamed c{l.word("a name")};
+       if (!l.accept("absent")) c.is = l.comparison();
+       return c;
+     }},
+    // Pictures
+    {"render", "render GAUGE|panel FILE [scale N] [hotspots]",
+     "draw a gauge, or the panel, as at the last draw, to a PNG",
+     [](Line& l) -> Action { return read_render(l); }},
+};
+
+// The verb a line starts with: the longest whose words the line's first words are.
+const Verb& find_verb(Line& l) {
+  const Verb* found = nullptr;
+  size_t found_words = 0;
+  for (const Verb& v : verbs) {
+    size_t n = 0;
+    bool matches = true;
+    for (size_t start = 0; start <= v.words.size() && matches; ++n) {
+      size_t end = v.words.find(' ', start);
+      if (end == std::string_view::npos) end = v.words.size();
+      matches = l.at + n < l.words.size() && !l.quoted[l.at + n] &&
+                l.words[l.at + n] == v.words.substr(start, end - start);
+      start = end + 1;
+    }
+    if (matches && n > found_words) found = &v, found_words = n;
+  }
+  if (found == nullptr) {
+    const std::string first = l.word("a command");
+    if (first == "expect") {
+      std::string kinds;
+      for (const Verb& v : verbs)
+        if (v.words.rfind("expect ", 0) == 0)
+          kinds += (kinds.empty() ? "" : ", ") + std::string(v.words.substr(7));
+      const std::string what = l.word(("what to expect (" + kinds + ")").c_str());
+      l.fail("unknown expectation \"" + what + "\" (" + kinds + ")");
+    }
+    l.fail("unknown command \"" + first + "\" (see docs/scenarios.md)");
+  }
+  l.at += found_words;
+  return *found;
+}
+
+Command read_line(Line& l) {
+  const Verb& v = find_verb(l);
+  Command c{l.line_number, v.words, v.read(l)};
   l.end();
   return c;
 }
@@ -316,12 +420,13 @@ std::string events_text(const std::vector<host::KeyEvent>& events) {
   return s;
 }
 
-bool holds(Compare c, double got, double want, double tolerance) {
+bool holds(const Comparison& c, double got) {
+  const double want = c.value;
   if (std::isnan(want))
-    return (c == Compare::Eq || c == Compare::Approx) ? std::isnan(got)
-           : c == Compare::Ne                         ? !std::isnan(got)
-                                                      : false;
-  switch (c) {
+    return (c.op == Compare::Eq || c.op == Compare::Approx) ? std::isnan(got)
+           : c.op == Compare::Ne                            ? !std::isnan(got)
+                                                            : false;
+  switch (c.op) {
     case Compare::Eq:
       return got == want;
     case Compare::Ne:
@@ -336,33 +441,16 @@ bool holds(Compare c, double got, double want, double tolerance) {
       return got >= want;
     case Compare::Approx:
       if (std::isinf(want)) return got == want;
-      return std::fabs(got - want) <= tolerance;
-    case Compare::Absent:
-      return false;
+      return std::fabs(got - want) <= c.tolerance;
   }
   return false;
 }
 
-const char* compare_text(Compare c) {
-  switch (c) {
-    case Compare::Eq:
-      return "==";
-    case Compare::Ne:
-      return "!=";
-    case Compare::Lt:
-      return "<";
-    case Compare::Gt:
-      return ">";
-    case Compare::Le:
-      return "<=";
-    case Compare::Ge:
-      return ">=";
-    case Compare::Approx:
-      return "~=";
-    case Compare::Absent:
-      return "absent";
-  }
-  return "?";
+// "OP VALUE", as a message says it.
+std::string text(const Comparison& c) {
+  for (const auto& [op, compare] : comparisons)
+    if (compare == c.op) return std::string(op) + " " + fmt(c.value);
+  return "? " + fmt(c.value);
 }
 
 std::string button_name(host::Button b) {
@@ -385,7 +473,7 @@ class Runner {
       if (o_.before_command) o_.before_command(c, i, s_.commands.size());
       line_ = c.line;
       try {
-        execute(c);
+        std::visit([this](const auto& action) { execute(action); }, c.action);
       } catch (const ScriptError&) {
         throw;
       } catch (const std::exception& e) {
@@ -417,17 +505,17 @@ class Runner {
     for (const auto& i : host_.instances()) placed += (placed.empty() ? "" : ", ") + i->name();
     fail("no gauge named " + name + " (placed: " + (placed.empty() ? "none" : placed) + ")");
   }
-  const host::ElementState& element(host::Instance& g, const Command& c, uint32_t kind,
+  const host::ElementState& element(host::Instance& g, int number, uint32_t kind,
                                     const char* kind_name) {
     const auto& els = g.elements();
     if (els.empty()) fail(g.name() + " has not been drawn yet (draw or step first)");
-    if (c.element > 0) {
-      if (static_cast<size_t>(c.element) > els.size())
+    if (number > 0) {
+      if (static_cast<size_t>(number) > els.size())
         fail(g.name() + " has " + std::to_string(els.size()) + " elements, not " +
-             std::to_string(c.element));
-      const host::ElementState& e = els[c.element - 1];
+             std::to_string(number));
+      const host::ElementState& e = els[number - 1];
       if (e.kind != kind)
-        fail(g.name() + " element " + std::to_string(c.element) + " is not " + kind_name);
+        fail(g.name() + " element " + std::to_string(number) + " is not " + kind_name);
       return e;
     }
     const host::ElementState* found = nullptr;
@@ -457,149 +545,163 @@ class Runner {
     fail("no module " + m + " is loaded");
   }
 
-  void execute(const Command& c) {
-    const std::string& v = c.verb;
-    if (v == "panel") {
-      layout_ = host::read_layout(relative(c.text));
-      std::vector<std::string> left_out;
-      for (host::Instance* i : host::place_layout(host_, layout_, o_.module_path, left_out))
-        trace("place", {{"gauge", i->name()},
-                        {"module", i->module().name()},
-                        {"at", {i->position().x, i->position().y}}});
-      if (!left_out.empty() && o_.left_out) o_.left_out(layout_, left_out);
-    } else if (v == "load") {
-      place(c.text, c.has_point ? c.point : PIXPOINT{0, 0}, c.name);
-    } else if (v == "start") {
-      for (const auto& i : host_.instances())
-        if (c.gauge.empty() || i->name() == c.gauge) i->install();
-      for (const auto& i : host_.instances())
-        if (c.gauge.empty() || i->name() == c.gauge) i->initialise();
-      if (!c.gauge.empty()) gauge(c.gauge);
-    } else if (v == "set") {
-      trace("set", {{"var", hex(c.id)}, {"value", Trace::number(c.value)}});
-      host_.variables().set(c.id, c.value);
-    } else if (v == "set named") {
-      const host::Host::Named* n = host_.named(c.text);
-      if (n == nullptr) fail("no named variable \"" + c.text + "\" is published");
-      trace("set named", {{"name", c.text}, {"value", static_cast<int32_t>(c.value)}});
-      *static_cast<int32_t*>(n->storage) = static_cast<int32_t>(c.value);
-    } else if (v == "event") {
-      trace("event", {{"event", hex(c.id)}, {"value", static_cast<uint32_t>(c.value)}});
-      host_.trigger_key_event(c.id, static_cast<uint32_t>(c.value));
-    } else if (v == "click" || v == "press") {
-      host::Instance& g = gauge(c.gauge);
-      trace(v.c_str(), {{"gauge", g.name()},
-                        {"x", c.point.x},
-                        {"y", c.point.y},
-                        {"button", button_name(c.button)}});
-      if (v == "click")
-        host_.click(g, c.point, c.button);
-      else
-        host_.press(g, c.point, c.button);
-    } else if (v == "release") {
-      trace("release");
-      host_.release();
-    } else if (v == "hold") {
-      host::Instance& g = gauge(c.gauge);
-      trace("hold",
-            {{"gauge", g.name()},
-             {"x", c.point.x},
-             {"y", c.point.y},
-             {"button", button_name(c.button)},
-             c.seconds ? json{"seconds", Trace::number(c.value)} : json{"repeats", c.count}});
-      host_.press(g, c.point, c.button);
-      if (c.seconds) {
-        step(c.value);
-      } else {
-        for (int i = 0; i < c.count && host_.repeat(); ++i) {
-        }
-      }
-      host_.release();
-    } else if (v == "update") {
-      trace("update");
-      host_.update();
-    } else if (v == "draw") {
-      trace("draw");
-      host_.draw();
-    } else if (v == "step") {
-      trace("step",
-            c.seconds ? json{{"seconds", Trace::number(c.value)}} : json{{"frames", c.count}});
-      step(c.seconds ? c.value : static_cast<double>(c.count) / sim::host_rate);
-    } else if (v == "service") {
-      gauge(c.gauge).service(static_cast<int32_t>(static_cast<int64_t>(c.value)), c.id);
-    } else if (v == "unload" || v == "reload") {
-      host::Module& m = module(c.text);
-      struct Placed {
-        std::string name;
-        PIXPOINT at;
-      };
-      std::vector<Placed> placed;
-      for (const auto& i : host_.instances())
-        if (&i->module() == &m) placed.push_back({i->name(), i->position()});
-      const std::string path = m.path();
-      trace(v.c_str(), {{"module", m.name()}});
-      host_.unload(m);
-      if (v == "reload")
-        for (const Placed& p : placed) host_.place(host_.load(path), p.at, p.name);
-    } else if (v == "render") {
-      if (!o_.render) {
-        std::fprintf(stderr, "%s:%d: render skipped: this gaugehost has no renderer\n",
-                     s_.path.c_str(), line_);
-        return;
-      }
-      std::string file = c.text;
-      if (!fs::path(file).is_absolute() && !o_.out_dir.empty())
-        file = (fs::path(o_.out_dir) / file).string();
-      const host::Instance* g = c.gauge == "panel" ? nullptr : &gauge(c.gauge);
-      if (g != nullptr && g->elements().empty())
-        fail(g->name() + " has not been drawn yet (draw or step first)");
-      o_.render(host_, g, layout_, file, c.count, c.flag);
-    } else if (v == "expect var") {
-      const double got = host_.variables().get(c.id);
-      expect(holds(c.compare, got, c.value, c.tolerance), "expected variable " + hex(c.id) + " " +
-                                                              compare_text(c.compare) + " " +
-                                                              fmt(c.value) + ", it is " + fmt(got));
-    } else if (v == "expect events" || v == "expect no events") {
-      const auto& all = host_.events();
-      const std::vector<host::KeyEvent> got(
-          all.begin() + static_cast<long>(std::min(seen_, all.size())), all.end());
-      seen_ = all.size();
-      expect(got == c.events,
-             "expected events " + events_text(c.events) + ", got " + events_text(got));
-    } else if (v == "expect frame") {
-      host::Instance& g = gauge(c.gauge);
-      const auto& e = element(g, c, ELEMENT_KIND_ICON, "an icon");
-      expect(e.frame == c.count, "expected " + g.name() + " to show frame " +
-                                     std::to_string(c.count) + ", it shows frame " +
-                                     std::to_string(e.frame) + " (value " + fmt(e.value) + ")");
-    } else if (v == "expect needle") {
-      host::Instance& g = gauge(c.gauge);
-      const auto& e = element(g, c, ELEMENT_KIND_NEEDLE, "a needle");
-      const double got = c.flag ? e.degrees : e.value;
-      expect(holds(c.compare, got, c.value, c.tolerance),
-             std::string("expected ") + g.name() + " needle " + (c.flag ? "angle " : "value ") +
-                 compare_text(c.compare) + " " + fmt(c.value) + ", it is " + fmt(got));
-    } else if (v == "expect text") {
-      host::Instance& g = gauge(c.gauge);
-      const auto& e = element(g, c, ELEMENT_KIND_STRING, "a string");
-      expect(e.text == c.text,
-             "expected " + g.name() + " to read \"" + c.text + "\", it reads \"" + e.text + "\"");
-    } else if (v == "expect named") {
-      const host::Host::Named* n = host_.named(c.text);
-      if (c.compare == Compare::Absent) {
-        expect(n == nullptr, "expected no named variable \"" + c.text + "\", it is published");
-        return;
-      }
-      if (n == nullptr)
-        fail("expected named variable \"" + c.text + "\" " + compare_text(c.compare) + " " +
-             fmt(c.value) + ", it is not published");
-      const double got = *static_cast<const int32_t*>(n->storage);
-      expect(holds(c.compare, got, c.value, c.tolerance),
-             "expected named variable \"" + c.text + "\" " + compare_text(c.compare) + " " +
-                 fmt(c.value) + ", it is " + fmt(got));
+  // One overload for each command of the language: std::visit fails to compile when a
+  // command has none.
+  void execute(const act::Panel& c) {
+    layout_ = host::read_layout(relative(c.layout));
+    std::vector<std::string> left_out;
+    for (host::Instance* i : host::place_layout(host_, layout_, o_.module_path, left_out))
+      trace("place", {{"gauge", i->name()},
+                      {"module", i->module().name()},
+                      {"at", {i->position().x, i->position().y}}});
+    if (!left_out.empty() && o_.left_out) o_.left_out(layout_, left_out);
+  }
+  void execute(const act::Load& c) { place(c.module, c.at, c.name); }
+  void execute(const act::Start& c) {
+    for (const auto& i : host_.instances())
+      if (c.gauge.empty() || i->name() == c.gauge) i->install();
+    for (const auto& i : host_.instances())
+      if (c.gauge.empty() || i->name() == c.gauge) i->initialise();
+    if (!c.gauge.empty()) gauge(c.gauge);
+  }
+  void execute(const act::Unload& c) { unload(c.module, "unload"); }
+  void execute(const act::Reload& c) {
+    struct Placed {
+      std::string name;
+      PIXPOINT at;
+    };
+    std::vector<Placed> placed;
+    host::Module& m = module(c.module);
+    for (const auto& i : host_.instances())
+      if (&i->module() == &m) placed.push_back({i->name(), i->position()});
+    const std::string path = m.path();
+    unload(c.module, "reload");
+    for (const Placed& p : placed) host_.place(host_.load(path), p.at, p.name);
+  }
+  void execute(const act::Service& c) { gauge(c.gauge).service(c.code, c.extra); }
+  void execute(const act::Set& c) {
+    trace("set", {{"var", hex(c.var)}, {"value", Trace::number(c.value)}});
+    host_.variables().set(c.var, c.value);
+  }
+  void execute(const act::SetNamed& c) {
+    const host::Host::Named* n = host_.named(c.name);
+    if (n == nullptr) fail("no named variable \"" + c.name + "\" is published");
+    trace("set named", {{"name", c.name}, {"value", c.value}});
+    *static_cast<int32_t*>(n->storage) = c.value;
+  }
+  void execute(const act::Event& c) {
+    trace("event", {{"event", hex(c.event)}, {"value", c.value}});
+    host_.trigger_key_event(c.event, c.value);
+  }
+  void execute(const act::Click& c) { host_.click(pointer("click", c), c.point, c.button); }
+  void execute(const act::Press& c) { host_.press(pointer("press", c), c.point, c.button); }
+  void execute(const act::Release&) {
+    trace("release");
+    host_.release();
+  }
+  void execute(const act::Hold& c) {
+    host::Instance& g = gauge(c.gauge);
+    trace("hold",
+          {{"gauge", g.name()},
+           {"x", c.point.x},
+           {"y", c.point.y},
+           {"button", button_name(c.button)},
+           c.seconds ? json{"seconds", Trace::number(*c.seconds)} : json{"repeats", c.repeats}});
+    host_.press(g, c.point, c.button);
+    if (c.seconds) {
+      step(*c.seconds);
     } else {
-      fail("cannot run \"" + v + "\"");
+      for (int i = 0; i < c.repeats && host_.repeat(); ++i) {
+      }
     }
+    host_.release();
+  }
+  void execute(const act::Update&) {
+    trace("update");
+    host_.update();
+  }
+  void execute(const act::Draw&) {
+    trace("draw");
+    host_.draw();
+  }
+  void execute(const act::Step& c) {
+    trace("step",
+          c.frames ? json{{"frames", *c.frames}} : json{{"seconds", Trace::number(c.seconds)}});
+    step(c.seconds);
+  }
+  void execute(const act::Render& c) {
+    if (!o_.render) {
+      std::fprintf(stderr, "%s:%d: render skipped: this gaugehost has no renderer\n",
+                   s_.path.c_str(), line_);
+      return;
+    }
+    std::string file = c.file;
+    if (!fs::path(file).is_absolute() && !o_.out_dir.empty())
+      file = (fs::path(o_.out_dir) / file).string();
+    const host::Instance* g = c.gauge == "panel" ? nullptr : &gauge(c.gauge);
+    if (g != nullptr && g->elements().empty())
+      fail(g->name() + " has not been drawn yet (draw or step first)");
+    o_.render(host_, g, layout_, file, c.scale, c.hotspots);
+  }
+  void execute(const act::ExpectVar& c) {
+    const double got = host_.variables().get(c.var);
+    expect(holds(c.is, got),
+           "expected variable " + hex(c.var) + " " + text(c.is) + ", it is " + fmt(got));
+  }
+  void execute(const act::ExpectEvents& c) {
+    const auto& all = host_.events();
+    const std::vector<host::KeyEvent> got(
+        all.begin() + static_cast<long>(std::min(seen_, all.size())), all.end());
+    seen_ = all.size();
+    expect(got == c.events,
+           "expected events " + events_text(c.events) + ", got " + events_text(got));
+  }
+  void execute(const act::ExpectFrame& c) {
+    host::Instance& g = gauge(c.gauge);
+    const auto& e = element(g, c.element, ELEMENT_KIND_ICON, "an icon");
+    expect(e.frame == c.frame, "expected " + g.name() + " to show frame " +
+                                   std::to_string(c.frame) + ", it shows frame " +
+                                   std::to_string(e.frame) + " (value " + fmt(e.value) + ")");
+  }
+  void execute(const act::ExpectNeedle& c) {
+    host::Instance& g = gauge(c.gauge);
+    const auto& e = element(g, c.element, ELEMENT_KIND_NEEDLE, "a needle");
+    const double got = c.angle ? e.degrees : e.value;
+    expect(holds(c.is, got), std::string("expected ") + g.name() + " needle " +
+                                 (c.angle ? "angle " : "value ") + text(c.is) + ", it is " +
+                                 fmt(got));
+  }
+  void execute(const act::ExpectText& c) {
+    host::Instance& g = gauge(c.gauge);
+    const auto& e = element(g, c.element, ELEMENT_KIND_STRING, "a string");
+    expect(e.text == c.text,
+           "expected " + g.name() + " to read \"" + c.text + "\", it reads \"" + e.text + "\"");
+  }
+  void execute(const act::ExpectNamed& c) {
+    const host::Host::Named* n = host_.named(c.name);
+    if (!c.is) {
+      expect(n == nullptr, "expected no named variable \"" + c.name + "\", it is published");
+      return;
+    }
+    const std::string what = "expected named variable \"" + c.name + "\" " + text(*c.is);
+    if (n == nullptr) fail(what + ", it is not published");
+    const double got = *static_cast<const int32_t*>(n->storage);
+    expect(holds(*c.is, got), what + ", it is " + fmt(got));
+  }
+
+  // A click or press: traced with the gauge it reaches.
+  host::Instance& pointer(const char* verb, const Pointer& p) {
+    host::Instance& g = gauge(p.gauge);
+    trace(verb, {{"gauge", g.name()},
+                 {"x", p.point.x},
+                 {"y", p.point.y},
+                 {"button", button_name(p.button)}});
+    return g;
+  }
+  void unload(const std::string& name, const char* verb) {
+    host::Module& m = module(name);
+    trace(verb, {{"module", m.name()}});
+    host_.unload(m);
   }
 
   void step(double seconds) {
@@ -634,9 +736,17 @@ Script parse_script(const std::string& text, const std::string& path) {
       l.quoted.push_back(q);
     }
     if (l.words.empty()) continue;
-    s.commands.push_back(parse_line(l));
+    s.commands.push_back(read_line(l));
   }
   return s;
+}
+
+std::string language_help() {
+  std::string out;
+  for (const Verb& v : verbs)
+    out += "  " + std::string(v.syntax) + "\n      " + std::string(v.does) + "\n";
+  return out + "OP is one of " + comparison_list() +
+         " (~= within T, by default 0.000001); BUTTON is left\n(the default), right or middle.";
 }
 
 Script read_script(const std::string& path) {

@@ -4,13 +4,13 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "host/core/host.h"
 #include "host/core/layout.h"
+#include "host/script/command.h"
 #include "host/script/trace.h"
 #include "host/sim/model.h"
 
@@ -21,28 +21,6 @@ struct ScriptError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-enum class Compare { Eq, Ne, Lt, Gt, Le, Ge, Approx, Absent };
-
-struct Command {
-  int line = 0;
-  std::string verb;   // "set", "click", "expect var", ...
-  std::string gauge;  // instance name (or module, or "panel" for render)
-  std::string text;   // a path, a module, a name, an expected text
-  std::string name;   // load: the instance's name
-  uint32_t id = 0;    // a variable or an event
-  double value = 0;
-  double tolerance = 1e-6;
-  Compare compare = Compare::Eq;
-  PIXPOINT point{};
-  bool has_point = false;
-  host::Button button = host::Button::Left;
-  int element = 0;  // 1-based in drawing order; 0: the gauge's only element of that kind
-  int count = 0;    // repeats, frames, scale
-  bool seconds = false;
-  bool flag = false;  // expect needle: angle (not value); render: hotspots
-  std::vector<host::KeyEvent> events;
-};
-
 struct Script {
   std::string path;
   std::vector<Command> commands;
@@ -51,6 +29,9 @@ struct Script {
 // Reads a whole script; throws ScriptError for the first malformed line.
 Script parse_script(const std::string& text, const std::string& path);
 Script read_script(const std::string& path);
+
+// The language in brief, one line a command, from the same table the reader uses.
+std::string language_help();
 
 struct RunOptions {
   std::vector<std::string> module_path;  // where bare module names are looked up
