@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 #include "framework/host_interface.h"
 #include "framework/panel_rules.h"
@@ -127,15 +130,14 @@ void HOSTCALL gauge_service(GAUGEHDR*, int32_t service_code, uint32_t) {
 
 // ---- elements ------------------------------------------------------------------------------
 
-// An element with its own failure list and its next list, so that a gauge declares each
-// element once.
+// An element with its own failure list and its next list (a Chain links them).
 template <class E>
 struct Element {
   E element;
   FAILURE_RECORD failures[1];
   ELEMENT_HEADER* next[2];
 
-  ELEMENT_HEADER* header() { return &element.header; }
+  constexpr ELEMENT_HEADER* header() { return &element.header; }
 };
 
 using StaticImage = Element<ELEMENT_STATIC_IMAGE>;
@@ -157,41 +159,26 @@ consteval bool given(F f) {
 #endif
 }
 
-template <class E, class C>
-consteval ELEMENT_HEADER element_header(Element<E>& self, ELEMENT_KIND kind, int32_t bitmap,
-                                        PIXPOINT position, PIXPOINT pivot, Element<C>* child) {
+// An element's header: its chain links (next, failures) are the chain's to set.
+consteval ELEMENT_HEADER element_header(ELEMENT_KIND kind, int32_t bitmap, PIXPOINT position,
+                                        PIXPOINT pivot) {
   ELEMENT_HEADER h{};
   h.kind = kind;
   h.bitmap = bitmap;
   h.position = position;
   h.pivot = pivot;
   h.gauge_header = &gauge_header;
-  h.next = child != nullptr ? self.next : nullptr;
-  h.failures = self.failures;
   h.image_flags = IMAGE_FLAGS;
   return h;
 }
 
-template <class E, class C>
-consteval void link(Element<E>& made, Element<C>* child) {
-  made.failures[0] = FAILURE_RECORD{};
-  made.next[0] = child != nullptr ? &child->element.header : nullptr;
-  made.next[1] = nullptr;
-}
-
 // The root of every gauge: its background at (0, 0).
-template <class C>
-consteval StaticImage static_image(StaticImage& self, int32_t bitmap, Element<C>* child) {
+consteval StaticImage static_image(int32_t bitmap) {
   if (!rules::is_background_bitmap(bitmap))
     throw "a background is bitmap 0x100 or of the element range";
   StaticImage made{};
-  made.element.header =
-      element_header(self, ELEMENT_KIND_STATIC_IMAGE, bitmap, {0, 0}, {0, 0}, child);
-  link(made, child);
+  made.element.header = element_header(ELEMENT_KIND_STATIC_IMAGE, bitmap, {0, 0}, {0, 0});
   return made;
-}
-consteval StaticImage static_image(StaticImage& self, int32_t bitmap) {
-  return static_image<ELEMENT_STATIC_IMAGE>(self, bitmap, nullptr);
 }
 
 struct IconFields {
@@ -202,23 +189,19 @@ struct IconFields {
   double(HOSTCALL* routine)(ELEMENT_ICON*) = nullptr;
 };
 
-template <class C>
-consteval Icon icon(Icon& self, IconFields f, Element<C>* child) {
+consteval Icon icon(IconFields f) {
   if (!rules::is_element_bitmap(f.bitmap))
     throw "an icon's bitmap is a multiple of 0x100 from 0x1100 to 0x2000";
   if (!rules::is_frame_count(f.frames)) throw "an icon has 2 to 6 frames";
   if (!given(f.routine)) throw "an icon needs a value routine";
   Icon made{};
-  made.element.header =
-      element_header(self, ELEMENT_KIND_ICON, f.bitmap, f.position, {0, 0}, child);
+  made.element.header = element_header(ELEMENT_KIND_ICON, f.bitmap, f.position, {0, 0});
   made.element.source.id = f.source.id;
   made.element.icon_mode = ICON_MODE;
   made.element.frame_count = f.frames;
   made.element.value_routine = f.routine;
-  link(made, child);
   return made;
 }
-consteval Icon icon(Icon& self, IconFields f) { return icon<ELEMENT_ICON>(self, f, nullptr); }
 
 // The needle's table of rows, degrees 0: the host fills them in.
 template <size_t N>
@@ -238,15 +221,13 @@ struct NeedleFields {
   int32_t row_count = 0;  // the rows of the table in use; 0: all of them
 };
 
-template <size_t N, class C>
-consteval Needle needle(Needle& self, NeedleFields f, std::array<NONLINEARITY, N>& rows,
-                        Element<C>* child) {
+template <size_t N>
+consteval Needle needle(NeedleFields f, std::array<NONLINEARITY, N>& rows) {
   if (!rules::is_element_bitmap(f.bitmap))
     throw "a needle's bitmap is a multiple of 0x100 from 0x1100 to 0x2000";
   if (!given(f.routine)) throw "a needle needs a value routine";
   Needle made{};
-  made.element.header =
-      element_header(self, ELEMENT_KIND_NEEDLE, f.bitmap, f.pivot_at, f.pivot, child);
+  made.element.header = element_header(ELEMENT_KIND_NEEDLE, f.bitmap, f.pivot_at, f.pivot);
   made.element.source.id = f.source.id;
   if (f.row_count < 0 || f.row_count > static_cast<int32_t>(N))
     throw "a needle uses at most the rows of its table";
@@ -255,12 +236,7 @@ consteval Needle needle(Needle& self, NeedleFields f, std::array<NONLINEARITY, N
   made.element.calibration = rows.data();
   made.element.row_count = used;
   made.element.value_routine = f.routine;
-  link(made, child);
   return made;
-}
-template <size_t N>
-consteval Needle needle(Needle& self, NeedleFields f, std::array<NONLINEARITY, N>& rows) {
-  return needle<N, ELEMENT_NEEDLE>(self, f, rows, nullptr);
 }
 
 struct StringFields {
@@ -271,13 +247,11 @@ struct StringFields {
   double(HOSTCALL* routine)(ELEMENT_STRING*) = nullptr;
 };
 
-template <class C>
-consteval String string_element(String& self, StringFields f, Element<C>* child) {
+consteval String string_element(StringFields f) {
   if (!rules::is_font_weight(f.weight)) throw "a string's font weight is 500 or 700";
   if (!given(f.routine)) throw "a string needs a value routine";
   String made{};
-  made.element.header =
-      element_header(self, ELEMENT_KIND_STRING, NO_BITMAP, f.position, {0, 0}, child);
+  made.element.header = element_header(ELEMENT_KIND_STRING, NO_BITMAP, f.position, {0, 0});
   made.element.sources[0].id = f.source.id;
   made.element.box_w = f.box.w;
   made.element.box_h = f.box.h;
@@ -290,11 +264,7 @@ consteval String string_element(String& self, StringFields f, Element<C>* child)
   made.element.text_options[0] = rules::text_options[0];
   made.element.text_options[1] = rules::text_options[1];
   made.element.value_routine = f.routine;
-  link(made, child);
   return made;
-}
-consteval String string_element(String& self, StringFields f) {
-  return string_element<ELEMENT_STRING>(self, f, nullptr);
 }
 
 struct SliderFields {
@@ -308,26 +278,89 @@ struct SliderFields {
   double(HOSTCALL* routine_y)(ELEMENT_SLIDER*) = nullptr;
 };
 
-template <class C>
-consteval Slider slider(Slider& self, SliderFields f, Element<C>* child) {
+consteval Slider slider(SliderFields f) {
   if (!rules::is_element_bitmap(f.bitmap))
     throw "a slider's bitmap is a multiple of 0x100 from 0x1100 to 0x2000";
   if (!given(f.routine_x) || !given(f.routine_y)) throw "a slider needs both value routines";
   Slider made{};
-  made.element.header =
-      element_header(self, ELEMENT_KIND_SLIDER, f.bitmap, f.position, {0, 0}, child);
+  made.element.header = element_header(ELEMENT_KIND_SLIDER, f.bitmap, f.position, {0, 0});
   made.element.source_x.id = f.source_x.id;
   made.element.scale_x = f.scale_x;
   made.element.source_y.id = f.source_y.id;
   made.element.scale_y = f.scale_y;
   made.element.value_routine_x = f.routine_x;
   made.element.value_routine_y = f.routine_y;
-  link(made, child);
   return made;
 }
-consteval Slider slider(Slider& self, SliderFields f) {
-  return slider<ELEMENT_SLIDER>(self, f, nullptr);
+
+// An element of a chain, and whether the chain reaches it (only_if): a chain ends at the
+// first element it does not draw.
+template <class E>
+struct Link {
+  Element<E> element;
+  bool drawn = true;
+  constexpr Link(Element<E> e, bool d = true) : element(e), drawn(d) {}
+};
+template <class E>
+consteval Link<E> only_if(bool drawn, Element<E> e) {
+  return {e, drawn};
 }
+
+// A gauge's element chain, written in drawing order: the background first, then each
+// element drawn over those before it. The chain links every element to the next one.
+// (Its constructor is constexpr, not consteval: the links point into the chain itself,
+// which only the initialisation of the chain's own variable can do.)
+template <class... E>
+struct Chain {
+  static_assert(sizeof...(E) >= 1);
+  static_assert(std::is_same_v<std::tuple_element_t<0, std::tuple<E...>>, ELEMENT_STATIC_IMAGE>,
+                "a chain starts with the gauge's background, a static image");
+  std::tuple<Element<E>...> elements;
+  bool drawn[sizeof...(E)];
+
+  constexpr Chain(Link<E>... links) : elements(links.element...), drawn{links.drawn...} {
+    link(std::index_sequence_for<E...>{});
+  }
+  constexpr ELEMENT_HEADER* root() { return std::get<0>(elements).header(); }
+
+ private:
+  template <size_t... I>
+  constexpr void link(std::index_sequence<I...>) {
+    (link_one<I>(), ...);
+  }
+  template <size_t I>
+  constexpr void link_one() {
+    auto& e = std::get<I>(elements);
+    e.failures[0] = FAILURE_RECORD{};
+    e.element.header.failures = e.failures;
+    e.next[0] = nullptr;
+    e.next[1] = nullptr;
+    e.element.header.next = nullptr;
+    if constexpr (I + 1 < sizeof...(E)) {
+      if (drawn[I + 1] && reaches(I + 1)) {
+        e.next[0] = std::get<I + 1>(elements).header();
+        e.element.header.next = e.next;
+      }
+    }
+  }
+  constexpr bool reaches(size_t i) const {
+    for (size_t j = 0; j <= i; ++j)
+      if (!drawn[j]) return false;
+    return true;
+  }
+};
+template <class T>
+struct element_kind;
+template <class E>
+struct element_kind<Element<E>> {
+  using type = E;
+};
+template <class E>
+struct element_kind<Link<E>> {
+  using type = E;
+};
+template <class... T>
+Chain(T...) -> Chain<typename element_kind<T>::type...>;
 
 // ---- mouse areas ------------------------------------------------------------------------
 
@@ -421,11 +454,11 @@ consteval GAUGEHDR make_gauge_header(std::string_view name, ELEMENT_HEADER** ele
 }  // namespace vk4
 
 // Defines the gauge's header and its module definition. NAME must be a string literal
-// (or a view of one): the header points at it.
-#define VK4_GAUGE(NAME, ROOT, MOUSE, ...)                                                      \
+// (or a view of one): the header points at it. CHAIN is the gauge's Chain of elements.
+#define VK4_GAUGE(NAME, CHAIN, MOUSE, ...)                                                     \
   static_assert(std::string_view(NAME) == VK4_GAUGE_NAME, "the gauge is named as its module"); \
   namespace {                                                                                  \
-  constinit ELEMENT_HEADER* vk4_element_list = &(ROOT).element.header;                         \
+  constinit ELEMENT_HEADER* vk4_element_list = (CHAIN).root();                                 \
   constexpr vk4::ModuleDefinition vk4_definition = {__VA_ARGS__};                              \
   }                                                                                            \
   constinit GAUGEHDR vk4::gauge_header = vk4::make_gauge_header(                               \

@@ -6,9 +6,9 @@ namespace {
 
 using namespace vk4;
 
-constinit StaticImage face = static_image(face, buttons::blank_background);
+constinit Chain elements{static_image(buttons::blank_background)};
 constinit auto mouse = mouse_table(buttons::button_size);
 
 }  // namespace
 
-VK4_GAUGE("vk4_ap_dummy", face, mouse)
+VK4_GAUGE("vk4_ap_dummy", elements, mouse)

@@ -25,17 +25,16 @@ int32_t HOSTCALL key_click(PIXPOINT*, uint32_t) {
   return 0;
 }
 
-constinit Icon light = icon(light, {.bitmap = M.icon,
-                                    .frames = 2,
-                                    .position = {0, 0},
-                                    .source = M.state,
-                                    .routine = source_value});
-constinit StaticImage face = static_image(face, M.background, &light);
+constinit Chain elements{static_image(M.background), icon({.bitmap = M.icon,
+                                                           .frames = 2,
+                                                           .position = {0, 0},
+                                                           .source = M.state,
+                                                           .routine = source_value})};
 constinit auto mouse = mouse_table(
     M.size, std::array{MouseArea{buttons::box(M.size), CURSOR_HAND, MOUSE_LEFT_CLICK, key_click}});
 
 }  // namespace
 
-VK4_GAUGE(M.name, face, mouse,
+VK4_GAUGE(M.name, elements, mouse,
           .refreshed = two_state ? std::span<MODULE_VAR* const>(refreshed)
                                  : std::span<MODULE_VAR* const>())

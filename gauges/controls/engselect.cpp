@@ -24,16 +24,15 @@ int32_t HOSTCALL flip(PIXPOINT*, uint32_t) {
 // The selection read unsigned: 0 LEFT, 1 RIGHT; -1 reads as 4294967295.
 double HOSTCALL selector_routine(ELEMENT_ICON*) { return static_cast<uint32_t>(selector); }
 
-constinit Icon lever = icon(lever, {.bitmap = es::selector_lever,
-                                    .frames = 2,
-                                    .position = es::selector_lever_at,
-                                    .routine = selector_routine});
-constinit StaticImage face = static_image(face, es::selector_face, &lever);
+constinit Chain elements{static_image(es::selector_face), icon({.bitmap = es::selector_lever,
+                                                                .frames = 2,
+                                                                .position = es::selector_lever_at,
+                                                                .routine = selector_routine})};
 constinit auto mouse =
     mouse_table(es::selector_size,
                 std::array{MouseArea{es::selector_box, CURSOR_HAND, MOUSE_LEFT_CLICK, flip}});
 
 }  // namespace
 
-VK4_GAUGE("vk4_engselect", face, mouse, .statics = statics, .pre_install = publish,
+VK4_GAUGE("vk4_engselect", elements, mouse, .statics = statics, .pre_install = publish,
           .pre_kill = withdraw)

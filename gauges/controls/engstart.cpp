@@ -48,14 +48,14 @@ double HOSTCALL start_lamp(ELEMENT_ICON* icon) {
   return icon->source.value.d;
 }
 
-constinit Icon button = icon(
-    button, {.bitmap = es::start_button, .frames = 2, .position = {0, 0}, .routine = start_lamp});
-constinit StaticImage face = static_image(face, es::start_face, &button);
+constinit Chain elements{
+    static_image(es::start_face),
+    icon({.bitmap = es::start_button, .frames = 2, .position = {0, 0}, .routine = start_lamp})};
 constinit auto mouse = mouse_table(
     es::start_size, std::array{MouseArea{es::start_box, CURSOR_HAND,
                                          MOUSE_LEFT_CLICK | MOUSE_REPEAT, start_click}});
 
 }  // namespace
 
-VK4_GAUGE("vk4_engstart", face, mouse, .refreshed = refreshed, .pre_initialize = bind,
+VK4_GAUGE("vk4_engstart", elements, mouse, .refreshed = refreshed, .pre_initialize = bind,
           .pre_update = bind_if_unbound, .first_draw = reset_selection)

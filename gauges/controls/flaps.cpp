@@ -12,16 +12,14 @@ double HOSTCALL flap_needle(ELEMENT_NEEDLE* n) {
 }
 
 constinit auto rows = calibration(flaps::rows);
-constinit Needle needle_element = needle(needle_element,
-                                         {.bitmap = flaps::needle_bitmap,
-                                          .pivot_at = flaps::pivot_at,
-                                          .pivot = flaps::needle_pivot,
-                                          .source = flaps::source,
-                                          .routine = flap_needle},
-                                         rows);
-constinit StaticImage dial = static_image(dial, flaps::dial_bitmap, &needle_element);
+constinit Chain elements{static_image(flaps::dial_bitmap), needle({.bitmap = flaps::needle_bitmap,
+                                                                   .pivot_at = flaps::pivot_at,
+                                                                   .pivot = flaps::needle_pivot,
+                                                                   .source = flaps::source,
+                                                                   .routine = flap_needle},
+                                                                  rows)};
 constinit auto mouse = mouse_table(flaps::size);
 
 }  // namespace
 
-VK4_GAUGE("vk4_flaps", dial, mouse)
+VK4_GAUGE("vk4_flaps", elements, mouse)

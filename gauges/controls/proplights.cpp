@@ -59,34 +59,28 @@ void propeller_logic() {
         if (propeller_2.value.d < 1) trigger_key_event(p::starboard.idle_event, 0);
 }
 
-constinit Icon stbd_20_18 = icon(stbd_20_18, {.bitmap = p::starboard.light_20_18,
-                                              .frames = 2,
-                                              .position = p::starboard.at_20_18,
-                                              .routine = light_20_18<stbd_lever, stbd_rpm_latch>});
-constinit Icon stbd_32 = icon(stbd_32,
-                              {.bitmap = p::starboard.light_32,
-                               .frames = 2,
-                               .position = p::starboard.at_32,
-                               .source = p::starboard.rpm,
-                               .routine = light_32<stbd_rpm_latch>},
-                              &stbd_20_18);
-constinit Icon port_20_18 = icon(port_20_18,
-                                 {.bitmap = p::port.light_20_18,
-                                  .frames = 2,
-                                  .position = p::port.at_20_18,
-                                  .routine = light_20_18<port_lever, port_rpm_latch>},
-                                 &stbd_32);
-constinit Icon port_32 = icon(port_32,
-                              {.bitmap = p::port.light_32,
+constinit Chain elements{static_image(p::face_bitmap),
+                         icon({.bitmap = p::port.light_32,
                                .frames = 2,
                                .position = p::port.at_32,
                                .source = p::port.rpm,
-                               .routine = light_32<port_rpm_latch>},
-                              &port_20_18);
-constinit StaticImage face = static_image(face, p::face_bitmap, &port_32);
+                               .routine = light_32<port_rpm_latch>}),
+                         icon({.bitmap = p::port.light_20_18,
+                               .frames = 2,
+                               .position = p::port.at_20_18,
+                               .routine = light_20_18<port_lever, port_rpm_latch>}),
+                         icon({.bitmap = p::starboard.light_32,
+                               .frames = 2,
+                               .position = p::starboard.at_32,
+                               .source = p::starboard.rpm,
+                               .routine = light_32<stbd_rpm_latch>}),
+                         icon({.bitmap = p::starboard.light_20_18,
+                               .frames = 2,
+                               .position = p::starboard.at_20_18,
+                               .routine = light_20_18<stbd_lever, stbd_rpm_latch>})};
 constinit auto mouse = mouse_table(p::size);
 
 }  // namespace
 
-VK4_GAUGE("vk4_proplights", face, mouse, .refreshed = refreshed, .statics = statics,
+VK4_GAUGE("vk4_proplights", elements, mouse, .refreshed = refreshed, .statics = statics,
           .pre_update = propeller_logic)

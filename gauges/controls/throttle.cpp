@@ -52,48 +52,38 @@ double HOSTCALL flap_lever(ELEMENT_ICON* icon) { return icon->source.value.d * 0
 double HOSTCALL trim_x(ELEMENT_SLIDER* s) { return s->source_x.value.d; }
 double HOSTCALL trim_y(ELEMENT_SLIDER* s) { return s->source_y.value.d + t::trim_offset; }
 
-constinit Icon starboard_rpm = icon(starboard_rpm, {.bitmap = t::starboard_rpm.bitmap,
-                                                    .frames = 6,
-                                                    .position = t::starboard_rpm.at,
-                                                    .routine = rpm_lever<starboard_rpm_position>});
-constinit Icon port_rpm = icon(port_rpm,
-                               {.bitmap = t::port_rpm.bitmap,
-                                .frames = 6,
-                                .position = t::port_rpm.at,
-                                .routine = rpm_lever<port_rpm_position>},
-                               &starboard_rpm);
-constinit Icon flap = icon(flap,
-                           {.bitmap = t::flap_bitmap,
-                            .frames = 5,
-                            .position = t::flap_at,
-                            .source = t::flap_source,
-                            .routine = flap_lever},
-                           &port_rpm);
-constinit Slider trim = slider(trim,
-                               {.bitmap = t::trim_bitmap,
-                                .position = t::trim_at,
-                                .source_x = {},
-                                .scale_x = 0,
-                                .source_y = t::trim_source,
-                                .scale_y = t::trim_scale,
-                                .routine_x = trim_x,
-                                .routine_y = trim_y},
-                               &flap);
-constinit Icon starboard_hp = icon(starboard_hp,
-                                   {.bitmap = t::starboard.bitmap,
-                                    .frames = 3,
-                                    .position = t::starboard.at,
-                                    .source = t::starboard.source,
-                                    .routine = hp_cock_lever},
-                                   &trim);
-constinit Icon port_hp = icon(port_hp,
-                              {.bitmap = t::port.bitmap,
+constinit Chain elements{static_image(t::face_bitmap),
+                         icon({.bitmap = t::port.bitmap,
                                .frames = 3,
                                .position = t::port.at,
                                .source = t::port.source,
-                               .routine = hp_cock_lever},
-                              &starboard_hp);
-constinit StaticImage face = static_image(face, t::face_bitmap, &port_hp);
+                               .routine = hp_cock_lever}),
+                         icon({.bitmap = t::starboard.bitmap,
+                               .frames = 3,
+                               .position = t::starboard.at,
+                               .source = t::starboard.source,
+                               .routine = hp_cock_lever}),
+                         slider({.bitmap = t::trim_bitmap,
+                                 .position = t::trim_at,
+                                 .source_x = {},
+                                 .scale_x = 0,
+                                 .source_y = t::trim_source,
+                                 .scale_y = t::trim_scale,
+                                 .routine_x = trim_x,
+                                 .routine_y = trim_y}),
+                         icon({.bitmap = t::flap_bitmap,
+                               .frames = 5,
+                               .position = t::flap_at,
+                               .source = t::flap_source,
+                               .routine = flap_lever}),
+                         icon({.bitmap = t::port_rpm.bitmap,
+                               .frames = 6,
+                               .position = t::port_rpm.at,
+                               .routine = rpm_lever<port_rpm_position>}),
+                         icon({.bitmap = t::starboard_rpm.bitmap,
+                               .frames = 6,
+                               .position = t::starboard_rpm.at,
+                               .routine = rpm_lever<starboard_rpm_position>})};
 
 template <const t::HpCock& L>
 constexpr std::array<MouseArea, 3> hp_cock_areas() {
@@ -110,4 +100,4 @@ constinit auto mouse =
 
 }  // namespace
 
-VK4_GAUGE("vk4_throttle", face, mouse, .refreshed = refreshed, .statics = statics)
+VK4_GAUGE("vk4_throttle", elements, mouse, .refreshed = refreshed, .statics = statics)

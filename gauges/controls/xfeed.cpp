@@ -18,12 +18,11 @@ double HOSTCALL knob(ELEMENT_ICON* icon) {
   return 0.0;
 }
 
-constinit Icon knob_element = icon(knob_element, {.bitmap = x::knob_bitmap,
-                                                  .frames = 3,
-                                                  .position = x::knob_at,
-                                                  .source = x::state,
-                                                  .routine = knob});
-constinit StaticImage face = static_image(face, x::face_bitmap, &knob_element);
+constinit Chain elements{static_image(x::face_bitmap), icon({.bitmap = x::knob_bitmap,
+                                                             .frames = 3,
+                                                             .position = x::knob_at,
+                                                             .source = x::state,
+                                                             .routine = knob})};
 template <const xfeed::Position& P>
 constexpr MouseArea area() {
   return {.box = P.box,
@@ -37,4 +36,4 @@ constinit auto mouse =
 
 }  // namespace
 
-VK4_GAUGE("vk4_xfeed", face, mouse)
+VK4_GAUGE("vk4_xfeed", elements, mouse)

@@ -14,14 +14,14 @@ double HOSTCALL fuel_readout(ELEMENT_STRING* e) {
   return 0.0;
 }
 
-constinit String readout = string_element(readout, {.position = fuel::readout_at,
-                                                    .box = fuel::readout_box,
-                                                    .source = fuel::source,
-                                                    .weight = 500,
-                                                    .routine = fuel_readout});
-constinit StaticImage dial = static_image(dial, fuel::dial_bitmap, &readout);
+constinit Chain elements{static_image(fuel::dial_bitmap),
+                         string_element({.position = fuel::readout_at,
+                                         .box = fuel::readout_box,
+                                         .source = fuel::source,
+                                         .weight = 500,
+                                         .routine = fuel_readout})};
 constinit auto mouse = mouse_table(fuel::size);
 
 }  // namespace
 
-VK4_GAUGE("vk4_fuel", dial, mouse)
+VK4_GAUGE("vk4_fuel", elements, mouse)

@@ -24,22 +24,21 @@ double HOSTCALL fuelflow_readout(ELEMENT_STRING* e) {
   return 0.0;
 }
 
-constinit String readout = string_element(readout, {.position = fuelflow::readout_at,
-                                                    .box = fuelflow::readout_box,
-                                                    .source = M.source,
-                                                    .weight = 500,
-                                                    .routine = fuelflow_readout});
 constinit auto rows = calibration(fuelflow::rows);
-constinit Needle needle_element = needle(needle_element,
-                                         {.bitmap = fuelflow::needle_bitmap,
-                                          .pivot_at = fuelflow::pivot_at,
-                                          .pivot = fuelflow::needle_pivot,
-                                          .source = M.source,
-                                          .routine = fuelflow_needle},
-                                         rows, M.readout ? &readout : nullptr);
-constinit StaticImage dial = static_image(dial, fuelflow::dial_bitmap, &needle_element);
+constinit Chain elements{static_image(fuelflow::dial_bitmap),
+                         needle({.bitmap = fuelflow::needle_bitmap,
+                                 .pivot_at = fuelflow::pivot_at,
+                                 .pivot = fuelflow::needle_pivot,
+                                 .source = M.source,
+                                 .routine = fuelflow_needle},
+                                rows),
+                         only_if(M.readout, string_element({.position = fuelflow::readout_at,
+                                                            .box = fuelflow::readout_box,
+                                                            .source = M.source,
+                                                            .weight = 500,
+                                                            .routine = fuelflow_readout}))};
 constinit auto mouse = mouse_table(fuelflow::size);
 
 }  // namespace
 
-VK4_GAUGE(M.name, dial, mouse)
+VK4_GAUGE(M.name, elements, mouse)

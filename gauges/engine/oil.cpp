@@ -28,11 +28,10 @@ constexpr NeedleFields fields(const oil::Side& side) {
 
 constinit auto right_rows = calibration(M.right.rows);
 constinit auto left_rows = calibration(M.left.rows);
-constinit Needle right = needle(right, fields(M.right), right_rows);
-constinit Needle left = needle(left, fields(M.left), left_rows, &right);
-constinit StaticImage face = static_image(face, oil::face_bitmap, &left);
+constinit Chain elements{static_image(oil::face_bitmap), needle(fields(M.left), left_rows),
+                         needle(fields(M.right), right_rows)};
 constinit auto mouse = mouse_table(oil::size);
 
 }  // namespace
 
-VK4_GAUGE(M.name, face, mouse)
+VK4_GAUGE(M.name, elements, mouse)

@@ -13,16 +13,14 @@ double HOSTCALL psi_needle(ELEMENT_NEEDLE* n) {
 }
 
 constinit auto rows = calibration(psi::rows);
-constinit Needle needle_element = needle(needle_element,
-                                         {.bitmap = psi::needle_bitmap,
-                                          .pivot_at = psi::pivot_at,
-                                          .pivot = psi::needle_pivot,
-                                          .source = M.source,
-                                          .routine = psi_needle},
-                                         rows);
-constinit StaticImage dial = static_image(dial, psi::dial_bitmap, &needle_element);
+constinit Chain elements{static_image(psi::dial_bitmap), needle({.bitmap = psi::needle_bitmap,
+                                                                 .pivot_at = psi::pivot_at,
+                                                                 .pivot = psi::needle_pivot,
+                                                                 .source = M.source,
+                                                                 .routine = psi_needle},
+                                                                rows)};
 constinit auto mouse = mouse_table(psi::size);
 
 }  // namespace
 
-VK4_GAUGE(M.name, dial, mouse)
+VK4_GAUGE(M.name, elements, mouse)

@@ -14,16 +14,14 @@ double HOSTCALL rpm_needle(ELEMENT_NEEDLE* n) {
 }
 
 constinit auto rows = calibration(rpm::rows);
-constinit Needle needle_element = needle(needle_element,
-                                         {.bitmap = rpm::needle_bitmap,
-                                          .pivot_at = rpm::pivot_at,
-                                          .pivot = rpm::needle_pivot,
-                                          .source = M.source,
-                                          .routine = rpm_needle},
-                                         rows);
-constinit StaticImage dial = static_image(dial, rpm::dial_bitmap, &needle_element);
+constinit Chain elements{static_image(rpm::dial_bitmap), needle({.bitmap = rpm::needle_bitmap,
+                                                                 .pivot_at = rpm::pivot_at,
+                                                                 .pivot = rpm::needle_pivot,
+                                                                 .source = M.source,
+                                                                 .routine = rpm_needle},
+                                                                rows)};
 constinit auto mouse = mouse_table(rpm::size);
 
 }  // namespace
 
-VK4_GAUGE(M.name, dial, mouse)
+VK4_GAUGE(M.name, elements, mouse)

@@ -14,16 +14,14 @@ double HOSTCALL tgt_needle(ELEMENT_NEEDLE* n) {
 }
 
 constinit auto rows = calibration(tgt::rows);
-constinit Needle needle_element = needle(needle_element,
-                                         {.bitmap = tgt::needle_bitmap,
-                                          .pivot_at = tgt::pivot_at,
-                                          .pivot = tgt::needle_pivot,
-                                          .source = M.source,
-                                          .routine = tgt_needle},
-                                         rows);
-constinit StaticImage dial = static_image(dial, M.background, &needle_element);
+constinit Chain elements{static_image(M.background), needle({.bitmap = tgt::needle_bitmap,
+                                                             .pivot_at = tgt::pivot_at,
+                                                             .pivot = tgt::needle_pivot,
+                                                             .source = M.source,
+                                                             .routine = tgt_needle},
+                                                            rows)};
 constinit auto mouse = mouse_table(M.size);
 
 }  // namespace
 
-VK4_GAUGE(M.name, dial, mouse)
+VK4_GAUGE(M.name, elements, mouse)

@@ -16,12 +16,12 @@ double HOSTCALL setting_text(ELEMENT_STRING* e) {
   return 0.0;
 }
 
-constinit String text = string_element(text, {.position = r::altset_text_at,
-                                              .box = r::altset_box,
-                                              .source = r::altset_source,
-                                              .weight = 500,
-                                              .routine = setting_text});
-constinit StaticImage plate = static_image(plate, r::altset_plate, &text);
+constinit Chain elements{static_image(r::altset_plate),
+                         string_element({.position = r::altset_text_at,
+                                         .box = r::altset_box,
+                                         .source = r::altset_source,
+                                         .weight = 500,
+                                         .routine = setting_text})};
 constinit auto mouse = mouse_table(
     r::altset_size,
     std::array{MouseArea{r::altset_up, CURSOR_UP_ARROW, MOUSE_LEFT_CLICK | MOUSE_REPEAT,
@@ -31,4 +31,4 @@ constinit auto mouse = mouse_table(
 
 }  // namespace
 
-VK4_GAUGE("vk4_altset", plate, mouse)
+VK4_GAUGE("vk4_altset", elements, mouse)

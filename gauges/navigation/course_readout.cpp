@@ -14,14 +14,14 @@ double HOSTCALL course_text(ELEMENT_STRING* e) {
   return 0.0;
 }
 
-constinit String text = string_element(text, {.position = readouts::course_text_at,
-                                              .box = readouts::course_box,
-                                              .source = C.source,
-                                              .weight = 700,
-                                              .routine = course_text});
-constinit StaticImage window = static_image(window, readouts::course_background, &text);
+constinit Chain elements{static_image(readouts::course_background),
+                         string_element({.position = readouts::course_text_at,
+                                         .box = readouts::course_box,
+                                         .source = C.source,
+                                         .weight = 700,
+                                         .routine = course_text})};
 constinit auto mouse = mouse_table(readouts::course_size);
 
 }  // namespace
 
-VK4_GAUGE(C.name, window, mouse)
+VK4_GAUGE(C.name, elements, mouse)

@@ -11,14 +11,13 @@ constexpr const knobs::Member& M = member(knobs::members, VK4_GAUGE_NAME);
 double HOSTCALL course(ELEMENT_NEEDLE* n) { return n->source.value.d; }
 
 constinit auto rows = calibration(knobs::face_rows);
-constinit Needle face = needle(face,
-                               {.bitmap = knobs::face_bitmap,
-                                .pivot_at = knobs::face_pivot_at,
-                                .pivot = knobs::face_pivot,
-                                .source = knobs::face_source,
-                                .routine = course},
-                               rows);
-constinit StaticImage knob = static_image(knob, M.background, M.face ? &face : nullptr);
+constinit Chain elements{static_image(M.background),
+                         only_if(M.face, needle({.bitmap = knobs::face_bitmap,
+                                                 .pivot_at = knobs::face_pivot_at,
+                                                 .pivot = knobs::face_pivot,
+                                                 .source = knobs::face_source,
+                                                 .routine = course},
+                                                rows))};
 constinit auto mouse = mouse_table(
     knobs::size,
     std::array{MouseArea{knobs::left_half, CURSOR_DOWN_ARROW, M.flags, send_event<M.down_event>},
@@ -26,4 +25,4 @@ constinit auto mouse = mouse_table(
 
 }  // namespace
 
-VK4_GAUGE(M.name, knob, mouse)
+VK4_GAUGE(M.name, elements, mouse)
