@@ -153,8 +153,7 @@ void add_autopilot(Catalogue& c) {
       g.pictures.push_back({m.background, k::size, knob_side});
       g.pictures.push_back({k::face_bitmap, k::face_size, turning_face});
     } else {
-      g.pictures.push_back(
-          {m.background, k::size, m.background == 0x1600 ? heading_knob : course_knob});
+      g.pictures.push_back({m.background, k::size, m.heading ? heading_knob : course_knob});
     }
     c.push_back(std::move(g));
   }

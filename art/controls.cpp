@@ -309,16 +309,16 @@ void gear_handle(cairo_t* cr, bool down) {
 void add_controls(Catalogue& c) {
   GaugeArt q{"vk4_throttle",
              {{t::face_bitmap, t::size, quadrant}, {t::trim_bitmap, t::trim_size, trim_pointer}}};
-  for (int k = 0; k < 3; ++k) {
+  for (int k = 0; k < t::hp_cock_frames; ++k) {
     q.pictures.push_back(
         {t::port.bitmap + k, t::hp_cock_size, [k](cairo_t* cr) { hp_cock_lever(cr, t::port, k); }});
     q.pictures.push_back({t::starboard.bitmap + k, t::hp_cock_size,
                           [k](cairo_t* cr) { hp_cock_lever(cr, t::starboard, k); }});
   }
-  for (int k = 0; k < 5; ++k)
+  for (int k = 0; k < t::flap_frames; ++k)
     q.pictures.push_back(
         {t::flap_bitmap + k, t::flap_size, [k](cairo_t* cr) { flap_lever(cr, k); }});
-  for (int k = 0; k < 6; ++k)
+  for (int k = 0; k < t::rpm_lever_frames; ++k)
     for (const t::RpmLever* l : {&t::port_rpm, &t::starboard_rpm})
       q.pictures.push_back(
           {l->bitmap + k, t::rpm_lever_size, [k](cairo_t* cr) { rpm_lever(cr, k); }});
@@ -337,7 +337,7 @@ void add_controls(Catalogue& c) {
         {es::start_button + 1, es::start_size, [](cairo_t* cr) { start_button(cr, true); }}}});
   GaugeArt p{"vk4_proplights", {{pl::face_bitmap, pl::size, prop_face}}};
   for (const pl::Column* col : {&pl::port, &pl::starboard})
-    for (int k = 0; k < 2; ++k) {
+    for (int k = 0; k < pl::light_frames; ++k) {
       p.pictures.push_back(
           {col->light_32 + k, pl::light_32_size, [k](cairo_t* cr) { light_32(cr, k == 1); }});
       p.pictures.push_back({col->light_20_18 + k, pl::light_20_18_size,
@@ -345,7 +345,7 @@ void add_controls(Catalogue& c) {
     }
   c.push_back(std::move(p));
   GaugeArt x{"vk4_xfeed", {{xf::face_bitmap, xf::size, xfeed_face}}};
-  for (int k = 0; k < 3; ++k)
+  for (int k = 0; k < xf::knob_frames; ++k)
     x.pictures.push_back(
         {xf::knob_bitmap + k, xf::knob_size, [k](cairo_t* cr) { xfeed_knob(cr, k); }});
   c.push_back(std::move(x));

@@ -12,6 +12,7 @@ inline constexpr Size size = {192, 89};
 inline constexpr int32_t face_bitmap = 0x100;
 inline constexpr Size light_32_size = {29, 14};
 inline constexpr Size light_20_18_size = {29, 30};
+inline constexpr int32_t light_frames = 2;  // dark, lit
 
 struct Column {
   int32_t light_32;     // frame 0 dark, 1 lit

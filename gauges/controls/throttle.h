@@ -15,6 +15,7 @@ inline constexpr int32_t face_bitmap = 0x100;
 
 // H.P. cock levers: frames 0 H.P.C. SHUT (knob lowest), 1 OPEN, 2 LOCK OUT (highest).
 inline constexpr Size hp_cock_size = {30, 180};
+inline constexpr int32_t hp_cock_frames = 3;
 struct HpCock {
   int32_t bitmap;
   PIXPOINT at;
@@ -52,14 +53,16 @@ inline constexpr const char* trim_labels[] = {"1",   "3/4", "1/2", "1/4", "0",
 
 // The flap lever: frames 0 to 4 at the detents UP, 11, 16, 26, DN from the top down.
 inline constexpr int32_t flap_bitmap = 0x1600;
+inline constexpr int32_t flap_frames = 5;
 inline constexpr Size flap_size = {20, 140};
 inline constexpr PIXPOINT flap_at = {337, 48};
-inline constexpr Var flap_source = var::flap_handle;              // 4096 per detent
-inline constexpr int flap_detent_rows[] = {12, 41, 70, 99, 128};  // the head's centre in the frame
-inline constexpr const char* flap_detents[] = {"UP", "11", "16", "26", "DN"};
+inline constexpr Var flap_source = var::flap_handle;                         // 4096 per detent
+inline constexpr int flap_detent_rows[flap_frames] = {12, 41, 70, 99, 128};  // the head's centre
+inline constexpr const char* flap_detents[flap_frames] = {"UP", "11", "16", "26", "DN"};
 
 // The R.P.M. levers: frames 0 (IDLING) to 5 (MAX), one per 3200 of lever position.
 inline constexpr Size rpm_lever_size = {35, 240};
+inline constexpr int32_t rpm_lever_frames = 6;
 struct RpmLever {
   int32_t bitmap;
   PIXPOINT at;

@@ -19,7 +19,7 @@ double HOSTCALL knob(ELEMENT_ICON* icon) {
 }
 
 constinit Chain elements{static_image(x::face_bitmap), icon({.bitmap = x::knob_bitmap,
-                                                             .frames = 3,
+                                                             .frames = x::knob_frames,
                                                              .position = x::knob_at,
                                                              .source = x::state,
                                                              .routine = knob})};

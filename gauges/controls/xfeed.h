@@ -10,6 +10,7 @@ namespace vk4::xfeed {
 inline constexpr Size size = {100, 60};
 inline constexpr int32_t face_bitmap = 0x1800;
 inline constexpr int32_t knob_bitmap = 0x1200;  // frames: 0 OFF (up), 1 LEFT, 2 RIGHT
+inline constexpr int32_t knob_frames = 3;
 inline constexpr Size knob_size = {32, 50};
 inline constexpr PIXPOINT knob_at = {34, 0};
 inline constexpr Var state = var::crossfeed;  // an integer variable: 0 OFF, 1 LEFT, 2 RIGHT

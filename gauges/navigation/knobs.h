@@ -18,6 +18,7 @@ struct Member {
   Event up_event;    // the right half
   uint32_t flags;    // of both halves
   bool face;         // the turning face (a needle) over the background
+  bool heading;      // painted as the heading knob (else as a course knob)
 };
 
 inline constexpr uint32_t repeat = MOUSE_LEFT_CLICK | MOUSE_REPEAT;
@@ -28,7 +29,8 @@ inline constexpr Member members[] = {
      .down_event = event::heading_bug_down,
      .up_event = event::heading_bug_up,
      .flags = repeat,
-     .face = false},
+     .face = false,
+     .heading = true},
     {.name = "vk4_knob_course1",
      .background = 0x1500,
      .down_event = event::nav_1_course_down,
