@@ -34,6 +34,23 @@ std::string lower(std::string s) {
   return s;
 }
 
+// The modules the build makes, as it read them from the gauges' tables and sources.
+std::set<std::string> built_modules() {
+  std::set<std::string> s;
+  const std::string list = VK4_TEST_BUILT_MODULES;
+  for (size_t start = 0; start < list.size();) {
+    const size_t comma = std::min(list.find(',', start), list.size());
+    s.insert(list.substr(start, comma - start));
+    start = comma + 1;
+  }
+  return s;
+}
+
+TEST(Deliverables, TheBuildMakesExactlyTheGaugesTheReferenceDescribes) {
+  EXPECT_EQ(built_modules().size(), 47u);
+  EXPECT_EQ(built_modules(), expected_modules());
+}
+
 TEST(Deliverables, DistHoldsExactlyTheGaugeModules) {
   std::set<std::string> found;
   ASSERT_TRUE(fs::is_directory(VK4_TEST_GAU_DIR))
