@@ -117,8 +117,21 @@ void size_table() {
               worst_name.c_str(), worst, worst <= 32768 ? "within" : "OVER");
 }
 
+// Ten thousand unnamed instances of one module, as a layout or script may place them:
+// the naming must stay close to linear.
+void place_10000_unnamed(benchmark::State& s) {
+  const std::string file = std::string(VK4_BENCH_MODULE_DIR) + "/vk4_battery.so";
+  for (auto _ : s) {
+    host::Host h;
+    host::Module& m = h.load(file);
+    for (int i = 0; i < 10000; ++i) h.place(m);
+    benchmark::DoNotOptimize(h.instances().size());
+  }
+}
+
 }  // namespace
 
+BENCHMARK(place_10000_unnamed)->Unit(benchmark::kMillisecond);
 BENCHMARK(framebuffer_copy);
 BENCHMARK(whole_panel_repaint);
 BENCHMARK(incremental_one_needle);

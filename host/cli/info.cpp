@@ -3,6 +3,7 @@
 
 #include "host/cli/commands.h"
 #include "host/cli/describe.h"
+#include "host/core/crash_report.h"
 #include "host/core/module_path.h"
 
 namespace cli {
@@ -24,6 +25,7 @@ Command add_info(CLI::App& program) {
   c->add_flag("--json", o->json, "print the same as JSON");
   add_module_path(*c, o->dirs);
   return {c, [o] {
+            host::report_crashes();
             auto m =
                 host::Module::load(host::resolve_module(o->module, host::module_path(o->dirs)));
             const auto d = describe(*m);

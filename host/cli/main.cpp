@@ -1,6 +1,8 @@
 // gaugehost: the panel host on the command line.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -22,7 +24,8 @@ const char* footer =
     " in the\n"
     "--module-path folders, then GAUGEHOST_MODULE_PATH, then the build beside this program.\n"
     "Run 'gaugehost COMMAND --help' for a command's options. Exit status: 0 done,\n"
-    "1 failed, 2 a mistake on the command line.";
+    "1 failed, 2 a mistake on the command line, 3 a module crashed the host (named on\n"
+    "standard error, with the call and the signal).";
 
 // The name of the subcommand the arguments chose, for messages ("" before one is known).
 std::string chosen(const CLI::App& program) {
@@ -96,7 +99,14 @@ int main(int argc, char** argv) {
   }
   try {
     for (const cli::Command& c : commands)
-      if (c.app->parsed()) return c.run();
+      if (c.app->parsed()) {
+        const int status = c.run();
+        // What the command printed must have reached its destination.
+        if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)
+          throw std::runtime_error(std::string("cannot write the standard output: ") +
+                                   std::strerror(errno));
+        return status;
+      }
     return 2;  // require_subcommand(1) leaves no other way here
   } catch (const cli::UsageError& e) {
     std::fprintf(stderr, "gaugehost: %s\n", e.what());

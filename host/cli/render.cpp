@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "host/cli/commands.h"
+#include "host/core/crash_report.h"
 #include "host/core/layout.h"
 #include "host/core/module_path.h"
 #include "host/render/picture_file.h"
@@ -18,6 +19,7 @@ struct Options {
 };
 
 int render_one(const Options& o) {
+  host::report_crashes();
   std::vector<std::pair<uint32_t, double>> sets;
   for (const std::string& v : o.sets) {
     try {
@@ -35,7 +37,7 @@ int render_one(const Options& o) {
   host::Layout layout;
   if (!o.layout.empty()) {
     layout = host::read_layout(o.layout);
-    place_layout(h, layout, path);
+    host::place_layout(h, layout, path);
   } else {
     h.place(h.load(host::resolve_module(o.module, path)));
   }

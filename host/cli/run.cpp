@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "host/cli/commands.h"
+#include "host/core/crash_report.h"
 #include "host/core/module_path.h"
 #include "host/script/scenario.h"
 #if !defined(_WIN32)
@@ -18,6 +19,7 @@ struct Options {
 };
 
 int run(const Options& opt) {
+  host::report_crashes();
   std::vector<script::Script> parsed;
   for (const std::string& s : opt.scripts) parsed.push_back(script::read_script(s));
 
@@ -30,15 +32,13 @@ int run(const Options& opt) {
 #if !defined(_WIN32)
   o.render = render::write_png;
 #endif
-  o.left_out = [](const host::Layout& l, const std::vector<std::string>& names) {
-    std::fputs(left_out_note(l, names).c_str(), stderr);
-  };
   for (const script::Script& s : parsed) {
     if (trace)
       trace->op(0, "script", {{"file", std::filesystem::path(s.path).filename().string()}});
     const int met = script::run_script(s, o);
     std::printf("%s: %d expectation%s met\n", s.path.c_str(), met, met == 1 ? "" : "s");
   }
+  if (trace) trace->close();
   return 0;
 }
 }  // namespace

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "host/cli/commands.h"
+#include "host/core/crash_report.h"
 #include "host/core/module_path.h"
 #include "host/web/server.h"
 
@@ -32,6 +33,7 @@ struct Options {
 };
 
 int serve(const Options& o) {
+  host::report_crashes();
   const std::string layout = o.layout.empty() ? default_layout() : o.layout;
   const std::string scenarios =
       o.scenarios.empty() ? (fs::path(layout).parent_path() / "scenarios").string() : o.scenarios;

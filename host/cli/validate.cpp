@@ -150,7 +150,8 @@ Command add_validate(CLI::App& program) {
   c->add_option("--sound-dir", o->sound_dir,
                 "a folder holding a GaugeSound library: each module is also run with it on the "
                 "library search path, and both runs must do the same")
-      ->type_name("DIR");
+      ->type_name("DIR")
+      ->check(CLI::ExistingDirectory);
   c->add_flag("--json", o->json, "one JSON object per module instead of the report");
   // The parent runs itself with this for each module: the report as JSON, nothing else.
   c->add_flag("--child", o->child)->group("");

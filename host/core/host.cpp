@@ -54,7 +54,7 @@ Size Instance::size() const {
 void Instance::service(int32_t code, uint32_t extra) {
   GAUGEHDR* h = module_->header();
   if (Observer* o = host_->observer()) o->service(*this, code, extra);
-  host_->call(*this, [&] { h->service(h, code, extra); });
+  host_->call(*this, "service routine", [&] { h->service(h, code, extra); });
   if (code == PANEL_SERVICE_PRE_KILL) killed_ = true;
   if (code == PANEL_SERVICE_PRE_INSTALL) killed_ = false;
 }
@@ -77,7 +77,7 @@ void Instance::evaluate(ELEMENT_HEADER* e, int depth) {
     host_->variables().read_into(icon->source);
     s.source = icon->source.value.d;
     if (icon->value_routine != nullptr)
-      s.value = host_->call(*this, [&] { return icon->value_routine(icon); });
+      s.value = host_->call(*this, "icon value routine", [&] { return icon->value_routine(icon); });
     s.frame = vk4::rules::icon_frame(s.value, icon->frame_count);
   } else if (e->kind == ELEMENT_KIND_NEEDLE) {
     evaluate_needle(reinterpret_cast<ELEMENT_NEEDLE*>(e), s);
@@ -109,7 +109,7 @@ void Instance::evaluate_needle(ELEMENT_NEEDLE* n, ElementState& s) {
   host_->variables().read_into(n->source);
   s.source = n->source.value.d;
   if (n->value_routine != nullptr)
-    s.value = host_->call(*this, [&] { return n->value_routine(n); });
+    s.value = host_->call(*this, "needle value routine", [&] { return n->value_routine(n); });
   s.degrees = vk4::rules::needle_direction({stops, static_cast<size_t>(n->row_count)}, s.value);
 }
 
@@ -125,7 +125,7 @@ void Instance::evaluate_string(ELEMENT_STRING* e, ElementState& s) {
   s.source = e->sources[0].value.d;
   e->text = buf.data();
   if (e->value_routine != nullptr)
-    s.value = host_->call(*this, [&] { return e->value_routine(e); });
+    s.value = host_->call(*this, "string value routine", [&] { return e->value_routine(e); });
   for (size_t i = TEXT_BUFFER_SIZE; i < buf.size(); ++i)
     if (buf[i] != fill)
       throw GaugeFault(module_->name() + ": a string routine wrote past its " +
@@ -141,9 +141,9 @@ void Instance::evaluate_slider(ELEMENT_SLIDER* e, ElementState& s) {
   host_->variables().read_into(e->source_y);
   s.source = e->source_x.value.d;
   if (e->value_routine_x != nullptr)
-    s.value = host_->call(*this, [&] { return e->value_routine_x(e); });
+    s.value = host_->call(*this, "slider value routine", [&] { return e->value_routine_x(e); });
   if (e->value_routine_y != nullptr)
-    s.value_y = host_->call(*this, [&] { return e->value_routine_y(e); });
+    s.value_y = host_->call(*this, "slider value routine", [&] { return e->value_routine_y(e); });
   s.offset_x = vk4::rules::slider_offset(s.value, e->scale_x);
   s.offset_y = vk4::rules::slider_offset(s.value_y, e->scale_y);
 }
@@ -227,22 +227,38 @@ Instance& Host::place(Module& module, PIXPOINT at, std::string name) {
   if (name.empty()) {
     const std::string base = module.name();
     name = base;
-    for (int n = 2; find(name) != nullptr; ++n) name = base + "#" + std::to_string(n);
+    if (find(name) != nullptr) {
+      int& n = next_number_.try_emplace(base, 2).first->second;
+      do name = base + "#" + std::to_string(n++);
+      while (find(name) != nullptr);
+    }
+  } else if (find(name) != nullptr) {
+    throw std::invalid_argument("a gauge named " + name + " is already placed");
   }
-  instances_.push_back(std::make_unique<Instance>(*this, module, std::move(name), at));
+  instances_.push_back(std::make_unique<Instance>(*this, module, name, at));
+  by_name_.emplace(std::move(name), instances_.back().get());
   return *instances_.back();
 }
 
 void Host::remove(Instance& instance) {
   if (held_ && held_->instance == &instance) held_.reset();
   if (!instance.killed()) instance.kill();
+  by_name_.erase(instance.name());
+  const std::string& base = instance.module().name();
+  if (auto it = next_number_.find(base);
+      it != next_number_.end() && instance.name().size() > base.size() + 1 &&
+      instance.name().compare(0, base.size() + 1, base + "#") == 0) {
+    const std::string digits = instance.name().substr(base.size() + 1);
+    if (digits.find_first_not_of("0123456789") == std::string::npos && digits.size() < 10 &&
+        std::stoi(digits) >= 2)
+      it->second = std::min(it->second, std::stoi(digits));
+  }
   std::erase_if(instances_, [&](auto& i) { return i.get() == &instance; });
 }
 
 Instance* Host::find(std::string_view name) {
-  for (auto& i : instances_)
-    if (i->name() == name) return i.get();
-  return nullptr;
+  const auto it = by_name_.find(name);
+  return it == by_name_.end() ? nullptr : it->second;
 }
 
 void Host::install_all() {
@@ -263,7 +279,7 @@ void Host::draw() {
 void Host::call_handler(const Held& h, uint32_t flags) {
   PIXPOINT p = h.point;
   MOUSE_HANDLER handler = h.area->handler;
-  const int32_t result = call(*h.instance, [&] { return handler(&p, flags); });
+  const int32_t result = call(*h.instance, "click handler", [&] { return handler(&p, flags); });
   if (observer_ != nullptr) {
     const auto areas = h.instance->areas();
     const size_t index = std::find(areas.begin(), areas.end(), h.area) - areas.begin();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "framework/host_interface.h"
+#include "host/core/crash_report.h"
 #include "host/core/module.h"
 #include "host/core/variables.h"
 
@@ -148,7 +149,8 @@ class Host {
   // variable or binding whose storage lies in the module is dropped.
   void unload(Module& module);
   // Places an instance (no service call yet). An empty name takes the gauge's name,
-  // with "#2", "#3" ... for further placements.
+  // with "#2", "#3" ... for further placements. A name already placed is refused
+  // (std::invalid_argument).
   Instance& place(Module& module, PIXPOINT at = {0, 0}, std::string name = "");
   // Kills the instance if it is still alive, then removes it.
   void remove(Instance& instance);
@@ -178,14 +180,22 @@ class Host {
   void advance(double seconds);
 
   // ---- calls into modules (the host knows which instance is running)
+  // `what` names the call for a crash report ("service routine", ...).
   template <class F>
-  auto call(Instance& i, F f) {
+  auto call(Instance& i, const char* what, F f) {
     struct Restore {
       Host* h;
       Instance* prev;
-      ~Restore() { h->calling_ = prev; }
-    } restore{this, calling_};
+      const char* prev_what;
+      ~Restore() {
+        h->calling_ = prev;
+        h->calling_what_ = prev_what;
+        set_running(prev != nullptr ? prev->name().c_str() : nullptr, prev_what);
+      }
+    } restore{this, calling_, calling_what_};
     calling_ = &i;
+    calling_what_ = what;
+    set_running(i.name().c_str(), what);
     return f();
   }
   Instance* calling() const { return calling_; }
@@ -226,9 +236,15 @@ class Host {
   std::vector<Binding> bindings_;
   std::vector<std::unique_ptr<Module>> modules_;
   std::vector<std::unique_ptr<Instance>> instances_;
+  // The instances by name, and for each gauge name the number the next unnamed placement
+  // tries first (every lower number is taken): placing many instances of one module
+  // stays quick, and a freed number is the next one used, as a search from #2 would.
+  std::map<std::string, Instance*, std::less<>> by_name_;
+  std::map<std::string, int, std::less<>> next_number_;
   std::optional<Held> held_;
   double now_ = 0;
   Instance* calling_ = nullptr;
+  const char* calling_what_ = nullptr;
   Observer* observer_ = nullptr;
   PANELS panels_{};
   Host* previous_ = nullptr;

@@ -8,6 +8,7 @@
 
 #include "host/core/host.h"
 #include "host/core/module_path.h"
+#include "host/core/text_file.h"
 
 namespace host {
 namespace {
@@ -21,13 +22,42 @@ int line_of(const std::string& text, size_t byte) {
   return line;
 }
 
-uint32_t parse_colour(const std::string& s, const std::string& where) {
-  if (s.size() == 7 && s[0] == '#') {
-    char* end = nullptr;
-    const unsigned long v = std::strtoul(s.c_str() + 1, &end, 16);
-    if (end != nullptr && *end == '\0') return static_cast<uint32_t>(v);
+// A JSON value as a message shows it: short, and nothing unprintable.
+std::string shown(const json& v) { return printable(v.dump(), 40); }
+
+uint32_t parse_colour(const json& v, const std::string& where) {
+  if (v.is_string()) {
+    const std::string s = v.get<std::string>();
+    if (s.size() == 7 && s[0] == '#' &&
+        s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos)
+      return static_cast<uint32_t>(std::strtoul(s.c_str() + 1, nullptr, 16));
   }
-  throw LayoutError(where + ": colour \"" + s + "\" is not #RRGGBB");
+  throw LayoutError(where + ": \"colour\" is " + shown(v) + "; expected a text \"#RRGGBB\"");
+}
+
+// A text field: present, a text, not empty, no NUL inside.
+std::string text_field(const json& v, const std::string& where, const char* key,
+                       const char* expected) {
+  if (!v.is_string() || v.get<std::string>().empty())
+    throw LayoutError(where + ": \"" + key + "\" is " + shown(v) + "; expected " + expected);
+  std::string s = v.get<std::string>();
+  if (s.find('\0') != std::string::npos)
+    throw LayoutError(where + ": \"" + key + "\" is " + shown(v) + ", which holds a NUL character");
+  return s;
+}
+
+// Parses the text, refusing a key written twice in one object (the parser would keep
+// the last quietly).
+json parse_strict(const std::string& text) {
+  std::vector<std::set<std::string>> keys;
+  return json::parse(text, [&](int, json::parse_event_t event, json& parsed) {
+    if (event == json::parse_event_t::object_start) keys.emplace_back();
+    if (event == json::parse_event_t::object_end && !keys.empty()) keys.pop_back();
+    if (event == json::parse_event_t::key && !keys.empty() &&
+        !keys.back().insert(parsed.get<std::string>()).second)
+      throw LayoutError("the key " + shown(parsed) + " appears twice in one object");
+    return true;
+  });
 }
 
 int whole(const json& v, const std::string& where, int lo, int hi) {
@@ -47,12 +77,19 @@ int whole(const json& v, const std::string& where, int lo, int hi) {
 Layout parse_layout(const std::string& text, const std::string& path) {
   json j;
   try {
-    j = json::parse(text);
+    j = parse_strict(text);
+  } catch (const LayoutError& e) {
+    throw LayoutError(path + ": " + e.what());
   } catch (const json::parse_error& e) {
+    // "[json.exception.parse_error.101] parse error at line 3, column 7: syntax error while
+    // parsing value - invalid literal; last read: 'p'": the reason after the place, once.
     std::string what = e.what();
-    if (auto at = what.find("; "); at != std::string::npos) what = what.substr(at + 2);
-    throw LayoutError(path + ":" + std::to_string(line_of(text, e.byte > 0 ? e.byte - 1 : 0)) +
-                      ": " + what);
+    if (auto at = what.find(": "); at != std::string::npos) what = what.substr(at + 2);
+    const size_t byte = e.byte > 0 ? e.byte - 1 : 0;
+    const size_t line_start = text.rfind('\n', byte == 0 ? 0 : byte - 1);
+    const size_t column = byte - (line_start == std::string::npos ? 0 : line_start + 1) + 1;
+    throw LayoutError(path + ":" + std::to_string(line_of(text, byte)) + ":" +
+                      std::to_string(column) + ": " + what);
   } catch (const json::exception& e) {
     // A number beyond what JSON numbers here can hold, for one.
     std::string what = e.what();
@@ -64,7 +101,7 @@ Layout parse_layout(const std::string& text, const std::string& path) {
   l.path = path;
   for (const auto& [key, value] : j.items())
     if (key != "panel" && key != "gauges" && key != "comment")
-      throw LayoutError(path + ": unknown key \"" + key + "\" (panel, gauges, comment)");
+      throw LayoutError(path + ": unknown key \"" + printable(key) + "\" (panel, gauges, comment)");
   if (!j.contains("panel") || !j["panel"].is_object())
     throw LayoutError(path + ": no \"panel\" object");
   const json& p = j["panel"];
@@ -72,34 +109,30 @@ Layout parse_layout(const std::string& text, const std::string& path) {
     throw LayoutError(path + ": panel size is [width, height]");
   l.width = whole(p["size"][0], path + ": panel width", 1, 16384);
   l.height = whole(p["size"][1], path + ": panel height", 1, 16384);
-  if (p.contains("colour"))
-    l.colour = parse_colour(p["colour"].is_string() ? p["colour"].get<std::string>() : "",
-                            path + ": panel");
+  if (p.contains("colour")) l.colour = parse_colour(p["colour"], path + ": panel");
   if (!j.contains("gauges") || !j["gauges"].is_array())
     throw LayoutError(path + ": no \"gauges\" list");
   std::set<std::string> names;
   int n = 0;
   for (const json& g : j["gauges"]) {
     const std::string where = path + ": gauge " + std::to_string(++n);
-    if (!g.is_object() || !g.contains("module") || !g["module"].is_string() ||
-        g["module"].get<std::string>().empty())
-      throw LayoutError(where + " has no \"module\"");
+    if (!g.is_object()) throw LayoutError(where + " is " + shown(g) + "; expected an object");
+    if (!g.contains("module")) throw LayoutError(where + " has no \"module\"");
     LayoutGauge lg;
-    lg.module = g["module"].get<std::string>();
-    const std::string here = where + " (" + lg.module + ")";
+    lg.module = text_field(g["module"], where, "module", "a gauge name or a file path");
+    const std::string here = where + " (" + printable(lg.module) + ")";
     for (const auto& [key, value] : g.items())
       if (key != "module" && key != "at" && key != "name" && key != "comment")
-        throw LayoutError(here + ": unknown key \"" + key + "\" (module, at, name, comment)");
+        throw LayoutError(here + ": unknown key \"" + printable(key) +
+                          "\" (module, at, name, comment)");
     if (!g.contains("at") || !g["at"].is_array() || g["at"].size() != 2)
       throw LayoutError(here + ": \"at\" is [x, y]");
     lg.at = {whole(g["at"][0], here + ": x", -16384, 16384),
              whole(g["at"][1], here + ": y", -16384, 16384)};
     if (g.contains("name")) {
-      if (!g["name"].is_string() || g["name"].get<std::string>().empty())
-        throw LayoutError(here + ": name is a text");
-      lg.name = g["name"].get<std::string>();
+      lg.name = text_field(g["name"], here, "name", "a text that is not empty");
       if (!names.insert(lg.name).second)
-        throw LayoutError(here + ": the name \"" + lg.name + "\" is taken");
+        throw LayoutError(here + ": the name \"" + printable(lg.name) + "\" is taken");
     }
     l.gauges.push_back(std::move(lg));
   }
@@ -107,19 +140,26 @@ Layout parse_layout(const std::string& text, const std::string& path) {
 }
 
 std::vector<Instance*> place_layout(Host& h, const Layout& layout,
-                                    const std::vector<std::string>& module_path,
-                                    std::vector<std::string>& left_out) {
+                                    const std::vector<std::string>& module_path) {
   std::vector<Instance*> placed;
   // Paths in a layout are relative to the layout's folder.
   const std::filesystem::path dir = std::filesystem::path(layout.path).parent_path();
+  int n = 0;
   for (const LayoutGauge& g : layout.gauges) {
+    const std::string where = layout.path + ": gauge " + std::to_string(++n);
     std::string module = g.module;
     if (is_module_path(module)) {
       if (!std::filesystem::path(module).is_absolute() && !dir.empty())
         module = (dir / module).string();
+      if (!std::filesystem::exists(module))
+        throw LayoutError(where + ": " + module + ": no such file");
     } else if (!find_module(module, module_path)) {
-      left_out.push_back(g.module);
-      continue;
+      const auto near = closest_modules(module, module_path);
+      std::string list;
+      for (const std::string& c : near) list += (list.empty() ? "" : ", ") + c;
+      throw LayoutError(where + ": no module named \"" + printable(module) +
+                        "\" on the module path" +
+                        (list.empty() ? "" : " (the closest: " + list + ")"));
     }
     placed.push_back(&h.place(h.load(resolve_module(module, module_path)), g.at, g.name));
   }
@@ -127,9 +167,12 @@ std::vector<Instance*> place_layout(Host& h, const Layout& layout,
 }
 
 Layout read_layout(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw LayoutError(path + ": cannot open the layout");
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  try {
+    text = read_text_file(path, "the layout");
+  } catch (const std::runtime_error& e) {
+    throw LayoutError(e.what());
+  }
   return parse_layout(text, path);
 }
 

@@ -36,12 +36,11 @@ Layout parse_layout(const std::string& text, const std::string& path);
 class Host;
 class Instance;
 
-// Places every gauge of a layout, in order. A gauge named by a bare name that is nowhere
-// on the module path is not built yet: it is left out and its name added to `left_out`
-// (the panel keeps its place for it). A file path that does not exist, or a module that
-// does not load, is an error. Returns the instances placed.
+// Places every gauge of a layout, in order, and returns them. A gauge name found nowhere
+// on the module path (a typo, most likely) is a LayoutError naming the file, the entry and
+// the closest names there are; so is a file path that does not exist. A module that does
+// not load is an error too.
 std::vector<Instance*> place_layout(Host& h, const Layout& layout,
-                                    const std::vector<std::string>& module_path,
-                                    std::vector<std::string>& left_out);
+                                    const std::vector<std::string>& module_path);
 
 }  // namespace host

@@ -56,7 +56,72 @@ bool sound_library_loaded() {
 #endif
 }
 
+namespace {
+
+// The file's headers checked against its size before the system maps it: a module cut
+// short inside a loaded segment would otherwise be mapped, and die with SIGBUS (or an
+// access violation) at the first touch of the missing pages. Returns what is wrong, or
+// "" for a file that holds all its headers say (or is neither ELF nor PE: the loader
+// refuses that with its own words).
+std::string damaged(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return "";
+  std::string data;
+  char buffer[65536];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && data.size() < (256u << 20))
+    data.append(buffer, n);
+  std::fclose(f);
+  const uint64_t size = data.size();
+  const auto u = [&](uint64_t at, int bytes) -> uint64_t {
+    uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+      v = v << 8 | static_cast<unsigned char>(at + i < size ? data[at + i] : 0);
+    return v;
+  };
+  const auto short_of = [&](uint64_t end, const char* what) {
+    return "the file is cut short or damaged: its " + std::string(what) + " reach byte " +
+           std::to_string(end) + ", the file holds " + std::to_string(size);
+  };
+  if (size >= 4 && data.compare(0, 4,
+                                "\x7F"
+                                "ELF") == 0) {
+    const bool wide = data.size() > 4 && data[4] == 2;
+    if (size < (wide ? 64u : 52u)) return short_of(wide ? 64 : 52, "ELF header");
+    const uint64_t phoff = wide ? u(0x20, 8) : u(0x1C, 4);
+    const uint64_t shoff = wide ? u(0x28, 8) : u(0x20, 4);
+    const uint64_t phentsize = u(wide ? 0x36 : 0x2A, 2), phnum = u(wide ? 0x38 : 0x2C, 2);
+    const uint64_t shentsize = u(wide ? 0x3A : 0x2E, 2), shnum = u(wide ? 0x3C : 0x30, 2);
+    if (phoff > size || phentsize * phnum > size - phoff)
+      return short_of(phoff + phentsize * phnum, "program headers");
+    if (shnum != 0 && (shoff > size || shentsize * shnum > size - shoff))
+      return short_of(shoff + shentsize * shnum, "section headers");
+    for (uint64_t i = 0; i < phnum; ++i) {
+      const uint64_t ph = phoff + i * phentsize;
+      const uint64_t offset = wide ? u(ph + 8, 8) : u(ph + 4, 4);
+      const uint64_t filesz = wide ? u(ph + 0x20, 8) : u(ph + 0x10, 4);
+      if (u(ph, 4) == 1 && (offset > size || filesz > size - offset))  // PT_LOAD
+        return short_of(offset + filesz, "loaded segments");
+    }
+  } else if (size >= 2 && data.compare(0, 2, "MZ") == 0) {
+    const uint64_t pe = u(0x3C, 4);
+    if (size < 64 || pe > size || size - pe < 24) return short_of(pe + 24, "PE headers");
+    const uint64_t sections = u(pe + 6, 2), optional = u(pe + 20, 2);
+    const uint64_t table = pe + 24 + optional;
+    if (table + sections * 40 > size) return short_of(table + sections * 40, "section table");
+    for (uint64_t i = 0; i < sections; ++i) {
+      const uint64_t raw_size = u(table + i * 40 + 16, 4), raw_at = u(table + i * 40 + 20, 4);
+      if (raw_at + raw_size > size) return short_of(raw_at + raw_size, "sections");
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
 std::unique_ptr<Module> Module::load(const std::string& path) {
+  if (const std::string what = damaged(path); !what.empty())
+    throw ModuleError(path + ": cannot load: " + what);
   std::unique_ptr<Module> m(new Module);
   m->path_ = path;
 #if defined(_WIN32)

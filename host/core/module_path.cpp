@@ -1,8 +1,11 @@
 #include "host/core/module_path.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "host/core/module.h"
 
@@ -72,6 +75,38 @@ std::optional<std::string> find_module(const std::string& name,
     if (fs::exists(p)) return p.string();
   }
   return std::nullopt;
+}
+
+std::vector<std::string> closest_modules(const std::string& name,
+                                         const std::vector<std::string>& path) {
+  // Levenshtein distance, the ordinary two-row way.
+  const auto distance = [](const std::string& a, const std::string& b) {
+    std::vector<size_t> prev(b.size() + 1), cur(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) prev[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+      cur[0] = i;
+      for (size_t j = 1; j <= b.size(); ++j)
+        cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] != b[j - 1])});
+      std::swap(prev, cur);
+    }
+    return prev[b.size()];
+  };
+  std::vector<std::pair<size_t, std::string>> found;
+  for (const std::string& d : path) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(d, ec)) {
+      if (e.path().extension() != module_suffix()) continue;
+      const std::string stem = e.path().stem().string();
+      const size_t dist = distance(name, stem);
+      // Unlike: more edits than half the longer name.
+      if (dist * 2 <= std::max(name.size(), stem.size())) found.push_back({dist, stem});
+    }
+  }
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  std::vector<std::string> out;
+  for (size_t i = 0; i < found.size() && out.size() < 3; ++i) out.push_back(found[i].second);
+  return out;
 }
 
 std::string resolve_module(const std::string& arg, const std::vector<std::string>& path) {

@@ -18,6 +18,10 @@ std::string resolve_module(const std::string& arg, const std::vector<std::string
 
 // Whether an argument is a file path rather than a bare gauge name.
 bool is_module_path(const std::string& arg);
+// The names of the modules on the module path nearest to `name` (by edit distance; at
+// most three, none unlike it), for a message about a name that is not there.
+std::vector<std::string> closest_modules(const std::string& name,
+                                         const std::vector<std::string>& path);
 // The file of a bare name on the module path, if there is one.
 std::optional<std::string> find_module(const std::string& name,
                                        const std::vector<std::string>& path);

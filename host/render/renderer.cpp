@@ -3,8 +3,11 @@
 #include <cairo-ft.h>
 #include <fontconfig/fontconfig.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 #include "framework/drawing_rules.h"
@@ -13,7 +16,17 @@ namespace render {
 
 // ---- picture ---------------------------------------------------------------------------
 
-Picture::Picture(int w, int h) : s_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)) {}
+Picture::Picture(int w, int h) {
+  if (w < 1 || h < 1 || w > max_side || h > max_side)
+    throw std::runtime_error("a picture of " + std::to_string(w) + " x " + std::to_string(h) +
+                             " pixels is beyond the renderer's " + std::to_string(max_side) +
+                             " x " + std::to_string(max_side));
+  s_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  if (cairo_surface_status(s_) != CAIRO_STATUS_SUCCESS)
+    throw std::runtime_error("cannot make a picture of " + std::to_string(w) + " x " +
+                             std::to_string(h) +
+                             " pixels: " + cairo_status_to_string(cairo_surface_status(s_)));
+}
 Picture::Picture(cairo_surface_t* adopt) : s_(adopt) {}
 Picture& Picture::operator=(Picture&& o) noexcept {
   if (this != &o) {
@@ -42,8 +55,34 @@ uint32_t Picture::pixel(int x, int y) const {
 }
 
 void Picture::write_png(const std::string& path) const {
-  if (cairo_surface_write_to_png(s_, path.c_str()) != CAIRO_STATUS_SUCCESS)
-    throw std::runtime_error(path + ": cannot write the picture");
+  // A regular file is written beside it and renamed into place, so that a failed write
+  // leaves no partial picture; anything else (a pipe, a device) is written as it is.
+  std::error_code ec;
+  const auto type = std::filesystem::status(path, ec).type();
+  const bool replace =
+      type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::regular;
+  const std::string target = replace ? path + ".part" : path;
+  std::FILE* f = std::fopen(target.c_str(), "wb");
+  if (f == nullptr) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+  const cairo_status_t status = cairo_surface_write_to_png_stream(
+      s_,
+      [](void* file, const unsigned char* data, unsigned int n) {
+        return std::fwrite(data, 1, n, static_cast<std::FILE*>(file)) == n
+                   ? CAIRO_STATUS_SUCCESS
+                   : CAIRO_STATUS_WRITE_ERROR;
+      },
+      f);
+  bool ok = status == CAIRO_STATUS_SUCCESS && std::fflush(f) == 0;
+  const int error = errno;
+  ok = std::fclose(f) == 0 && ok;
+  if (ok && replace && std::rename(target.c_str(), path.c_str()) != 0) ok = false;
+  if (!ok) {
+    if (replace) std::remove(target.c_str());
+    throw std::runtime_error("cannot write " + path + ": " +
+                             (status != CAIRO_STATUS_SUCCESS && status != CAIRO_STATUS_WRITE_ERROR
+                                  ? cairo_status_to_string(status)
+                                  : std::strerror(error)));
+  }
 }
 
 Picture Picture::scaled(int n) const {

@@ -18,6 +18,8 @@ namespace render {
 // An ARGB picture (Cairo's premultiplied ARGB32).
 class Picture {
  public:
+  static constexpr int max_side = 32767;  // the most Cairo draws in either direction
+  // Throws std::runtime_error, with the size and the limit, for a picture beyond it.
   Picture(int w, int h);
   explicit Picture(cairo_surface_t* adopt);
   Picture(Picture&& o) noexcept : s_(std::exchange(o.s_, nullptr)) {}
@@ -29,7 +31,8 @@ class Picture {
   cairo_surface_t* surface() const { return s_; }
   // Unpremultiplied 0xAARRGGBB; 0 outside the picture.
   uint32_t pixel(int x, int y) const;
-  // Throws std::runtime_error if the file cannot be written.
+  // Throws std::runtime_error, with the system's reason, if the file cannot be written;
+  // a regular file is replaced only when the whole picture is written.
   void write_png(const std::string& path) const;
   // Enlarged n times, nearest neighbour, for looking at.
   Picture scaled(int n) const;

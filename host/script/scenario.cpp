@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 
 #include "host/core/module_path.h"
+#include "host/core/text_file.h"
 #include "host/sim/catalogue.h"
 
 namespace fs = std::filesystem;
@@ -51,12 +53,17 @@ struct Line {
     return false;
   }
   void end() const {
-    if (more()) fail("unexpected \"" + words[at] + "\" after the command");
+    if (more()) fail("unexpected \"" + host::printable(words[at]) + "\" after the command");
   }
   double number(const char* what) {
     const std::string w = word(what);
-    auto v = sim::parse_value(w);
-    if (!v) fail(std::string("expected ") + what + ", got \"" + w + "\"");
+    std::optional<double> v;
+    try {
+      v = sim::parse_value(w);
+    } catch (const std::out_of_range& e) {
+      fail(e.what());
+    }
+    if (!v) fail(std::string("expected ") + what + ", got \"" + host::printable(w) + "\"");
     return *v;
   }
   long long integer(const char* what, long long lo, long long hi) {
@@ -64,14 +71,14 @@ struct Line {
     char* end = nullptr;
     const long long v = std::strtoll(w.c_str(), &end, 0);
     if (w.empty() || end == nullptr || *end != '\0' || v < lo || v > hi)
-      fail(std::string("expected ") + what + ", got \"" + w + "\"");
+      fail(std::string("expected ") + what + ", got \"" + host::printable(w) + "\"");
     return v;
   }
   uint32_t variable() {
     const std::string w = word("a variable (a number such as 0x16C, or a catalogue name)");
     auto v = sim::parse_variable(w);
     if (!v)
-      fail("\"" + w +
+      fail("\"" + host::printable(w) +
            "\" is neither a variable number nor a name of the catalogue (gaugehost vars lists "
            "them)");
     return *v;
@@ -95,7 +102,7 @@ struct Line {
     const std::string w = word(what.c_str());
     for (const auto& [op, c] : comparisons)
       if (w == op) return c;
-    fail("expected " + what + ", got \"" + w + "\"");
+    fail("expected " + what + ", got \"" + host::printable(w) + "\"");
   }
   Comparison comparison() {
     Comparison c;
@@ -212,7 +219,7 @@ act::Render read_render(Line& l) {
     } else if (l.accept("hotspots")) {
       r.hotspots = true;
     } else {
-      l.fail("expected \"scale N\" or \"hotspots\", got \"" + l.peek() + "\"");
+      l.fail("expected \"scale N\" or \"hotspots\", got \"" + host::printable(l.peek()) + "\"");
     }
   }
   return r;
@@ -228,13 +235,13 @@ act::ExpectEvents read_events(Line& l) {
     const std::string id_text = w.substr(0, eq);
     const unsigned long long id = std::strtoull(id_text.c_str(), &end, 0);
     if (id_text.empty() || *end != '\0' || id == 0 || id > 0xFFFFFFFFull)
-      l.fail("\"" + w + "\" is not EVENT or EVENT=VALUE");
+      l.fail("\"" + host::printable(w) + "\" is not EVENT or EVENT=VALUE");
     unsigned long long value = 0;
     if (eq != std::string::npos) {
       const std::string v = w.substr(eq + 1);
       value = std::strtoull(v.c_str(), &end, 0);
       if (v.empty() || *end != '\0' || value > 0xFFFFFFFFull)
-        l.fail("\"" + w + "\" is not EVENT or EVENT=VALUE");
+        l.fail("\"" + host::printable(w) + "\" is not EVENT or EVENT=VALUE");
     }
     e.events.push_back({static_cast<uint32_t>(id), static_cast<uint32_t>(value)});
   }
@@ -254,7 +261,7 @@ const Verb verbs[] = {
          } else if (l.accept("at")) {
            c.at = l.point();
          } else {
-           l.fail("expected \"as NAME\" or \"at X Y\", got \"" + l.peek() + "\"");
+           l.fail("expected \"as NAME\" or \"at X Y\", got \"" + host::printable(l.peek()) + "\"");
          }
        }
        return c;
@@ -385,9 +392,9 @@ const Verb& find_verb(Line& l) {
         if (v.words.rfind("expect ", 0) == 0)
           kinds += (kinds.empty() ? "" : ", ") + std::string(v.words.substr(7));
       const std::string what = l.word(("what to expect (" + kinds + ")").c_str());
-      l.fail("unknown expectation \"" + what + "\" (" + kinds + ")");
+      l.fail("unknown expectation \"" + host::printable(what) + "\" (" + kinds + ")");
     }
-    l.fail("unknown command \"" + first + "\" (see docs/scenarios.md)");
+    l.fail("unknown command \"" + host::printable(first) + "\" (see docs/scenarios.md)");
   }
   l.at += found_words;
   return *found;
@@ -533,7 +540,13 @@ class Runner {
     ++met_;
   }
   void place(const std::string& module, PIXPOINT at, const std::string& name) {
+    if (!name.empty() && host_.find(name) != nullptr) {
+      const auto by = placed_by_.find(name);
+      fail("a gauge named " + name + " is already placed" +
+           (by != placed_by_.end() ? " (line " + std::to_string(by->second) + ")" : ""));
+    }
     host::Instance& i = host_.place(host_.load(module_file(module)), at, name);
+    placed_by_[i.name()] = line_;
     trace("place", {{"gauge", i.name()}, {"module", i.module().name()}, {"at", {at.x, at.y}}});
   }
   host::Module& module(const std::string& m) {
@@ -549,12 +562,12 @@ class Runner {
   // command has none.
   void execute(const act::Panel& c) {
     layout_ = host::read_layout(relative(c.layout));
-    std::vector<std::string> left_out;
-    for (host::Instance* i : host::place_layout(host_, layout_, o_.module_path, left_out))
+    for (host::Instance* i : host::place_layout(host_, layout_, o_.module_path)) {
+      placed_by_[i->name()] = line_;
       trace("place", {{"gauge", i->name()},
                       {"module", i->module().name()},
                       {"at", {i->position().x, i->position().y}}});
-    if (!left_out.empty() && o_.left_out) o_.left_out(layout_, left_out);
+    }
   }
   void execute(const act::Load& c) { place(c.module, c.at, c.name); }
   void execute(const act::Start& c) {
@@ -720,6 +733,7 @@ class Runner {
   int line_ = 0;
   int met_ = 0;
   size_t seen_ = 0;
+  std::map<std::string, int> placed_by_;  // the line that placed each gauge
 };
 
 }  // namespace
@@ -750,9 +764,12 @@ std::string language_help() {
 }
 
 Script read_script(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ScriptError(path + ": cannot open the script");
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  try {
+    text = host::read_text_file(path, "the script");
+  } catch (const std::runtime_error& e) {
+    throw ScriptError(e.what());
+  }
   return parse_script(text, path);
 }
 

@@ -41,8 +41,6 @@ struct RunOptions {
   std::function<void(host::Host&, const host::Instance*, const host::Layout&,
                      const std::string& file, int scale, bool hotspots)>
       render;
-  // Told which gauges of a layout are not built yet and were left out.
-  std::function<void(const host::Layout&, const std::vector<std::string>&)> left_out;
   // Told before each command runs: its place among the script's commands.
   std::function<void(const Command&, size_t index, size_t total)> before_command;
   // Runs simulated time for step and hold (the live page runs it in real time); by

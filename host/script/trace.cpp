@@ -1,6 +1,8 @@
 #include "host/script/trace.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include "host/core/names.h"
@@ -13,8 +15,20 @@ namespace {
 json who(const host::Instance* i) { return i != nullptr ? json(i->name()) : json(nullptr); }
 }  // namespace
 
-Trace::Trace(const std::string& path) : f_(std::fopen(path.c_str(), "wb")) {
-  if (f_ == nullptr) throw std::runtime_error(path + ": cannot write the trace");
+Trace::Trace(const std::string& path) : path_(path), f_(std::fopen(path.c_str(), "wb")) {
+  if (f_ == nullptr)
+    throw std::runtime_error("cannot write the trace " + path + ": " + std::strerror(errno));
+}
+
+void Trace::close() {
+  if (f_ == nullptr) return;
+  const bool ok = std::fflush(f_) == 0 && std::ferror(f_) == 0;
+  const int error = errno;
+  const bool closed = std::fclose(f_) == 0;
+  f_ = nullptr;
+  if (!ok || !closed)
+    throw std::runtime_error("cannot write the trace " + path_ + ": " +
+                             std::strerror(ok ? errno : error));
 }
 
 Trace::~Trace() {

@@ -15,6 +15,9 @@ class Trace : public host::Observer {
  public:
   // Writes to the file; throws std::runtime_error if it cannot be opened.
   explicit Trace(const std::string& path);
+  // Writes out what is buffered and closes the file; throws std::runtime_error, with the
+  // system's reason, if any of the trace could not be written.
+  void close();
   ~Trace() override;
   Trace(const Trace&) = delete;
   Trace& operator=(const Trace&) = delete;
@@ -38,6 +41,7 @@ class Trace : public host::Observer {
 
  private:
   void write(const nlohmann::ordered_json& j);
+  std::string path_;
   FILE* f_;
 };
 

@@ -3,9 +3,13 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <stdexcept>
 #include <string>
+
+#include "host/core/text_file.h"
 
 namespace sim {
 namespace {
@@ -58,26 +62,69 @@ std::optional<uint32_t> parse_variable(std::string_view text) {
   return static_cast<uint32_t>(n);
 }
 
+namespace {
+// Whether the text is written as a value may be: [sign] digits [. digits] [e [sign]
+// digits], or [sign] 0x hexadecimal digits.
+bool value_syntax(std::string_view s) {
+  size_t i = 0;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+  const auto digits = [&](auto is_digit) {
+    const size_t from = i;
+    while (i < s.size() && is_digit(static_cast<unsigned char>(s[i]))) ++i;
+    return i - from;
+  };
+  const auto decimal = [](unsigned char c) { return std::isdigit(c) != 0; };
+  if (s.substr(i, 2) == "0x" || s.substr(i, 2) == "0X") {
+    i += 2;
+    return digits([](unsigned char c) { return std::isxdigit(c) != 0; }) > 0 && i == s.size();
+  }
+  size_t mantissa = digits(decimal);
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    mantissa += digits(decimal);
+  }
+  if (mantissa == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+    if (digits(decimal) == 0) return false;
+  }
+  return i == s.size();
+}
+}  // namespace
+
 std::optional<double> parse_value(std::string_view text) {
+  if (text == "nan") return std::numeric_limits<double>::quiet_NaN();
+  if (text == "inf") return std::numeric_limits<double>::infinity();
+  if (text == "-inf") return -std::numeric_limits<double>::infinity();
+  if (!value_syntax(text)) return std::nullopt;
   const std::string s(text);
-  if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return std::nullopt;
-  char* end = nullptr;
-  const double v = std::strtod(s.c_str(), &end);
-  if (end == nullptr || *end != '\0') return std::nullopt;
+  errno = 0;
+  const double v = std::strtod(s.c_str(), nullptr);
+  if (errno == ERANGE && (std::isinf(v) || v == 0))
+    throw std::out_of_range(
+        "\"" + s + "\" is beyond what a value can hold (" +
+        (std::isinf(v) ? "larger than about 1.8e308" : "nearer 0 than about 4.9e-324") + ")");
   return v;
 }
 
 std::pair<uint32_t, double> parse_assignment(std::string_view text) {
   const size_t eq = text.find('=');
   if (eq == std::string_view::npos)
-    throw std::invalid_argument("\"" + std::string(text) + "\" is not VARIABLE=VALUE");
+    throw std::invalid_argument("\"" + host::printable(text) + "\" is not VARIABLE=VALUE");
   const auto var = parse_variable(text.substr(0, eq));
   if (!var)
-    throw std::invalid_argument("\"" + std::string(text.substr(0, eq)) +
+    throw std::invalid_argument("\"" + host::printable(text.substr(0, eq)) +
                                 "\" is neither a variable number nor a name of the catalogue");
-  const auto value = parse_value(text.substr(eq + 1));
+  std::optional<double> value;
+  try {
+    value = parse_value(text.substr(eq + 1));
+  } catch (const std::out_of_range& e) {
+    throw std::invalid_argument(e.what());
+  }
   if (!value)
-    throw std::invalid_argument("\"" + std::string(text.substr(eq + 1)) + "\" is not a number");
+    throw std::invalid_argument("\"" + host::printable(text.substr(eq + 1)) +
+                                "\" is not a number, nan, inf or -inf");
   return {*var, *value};
 }
 

@@ -37,7 +37,10 @@ const VarInfo* find_var(std::string_view name);
 
 // A variable as a person writes it: a number (0x2BC, or decimal) or a catalogue name.
 std::optional<uint32_t> parse_variable(std::string_view text);
-// A value: a number as strtod reads it, with nan, inf and -inf.
+// A value: a decimal number (1250, -0.5, 2.5e3), a 0x hexadecimal whole number, nan, inf or
+// -inf; nothing else (not "infinity", "-nan" or hexadecimal fractions). Empty when the
+// text is none of these; throws std::out_of_range for a number no double holds (1e400,
+// or 1e-400, which would silently become 0).
 std::optional<double> parse_value(std::string_view text);
 // "VARIABLE=VALUE"; throws std::invalid_argument with a one-line reason.
 std::pair<uint32_t, double> parse_assignment(std::string_view text);

@@ -108,9 +108,8 @@ void LivePanel::build(bool place) {
   host_.reset();
   host_ = std::make_unique<host::Host>();
   model_ = std::make_unique<sim::Model>(*host_);
-  left_out_.clear();
   if (place) {
-    host::place_layout(*host_, layout_, o_.module_path, left_out_);
+    host::place_layout(*host_, layout_, o_.module_path);
     host_->install_all();
     host_->update();
     host_->draw();
@@ -207,7 +206,6 @@ json LivePanel::panel() {
   return {{"size", {layout_.width, layout_.height}},
           {"colour", colour},
           {"gauges", gauges},
-          {"left_out", left_out_},
           {"rate", sim::host_rate},
           {"panel", panel_version_}};
 }

@@ -79,7 +79,6 @@ class LivePanel {
   std::unique_ptr<sim::Model> model_;
   render::Renderer renderer_;
   host::Layout layout_;
-  std::vector<std::string> left_out_;
   std::vector<Shown> shown_;
   std::deque<Logged> log_;
   uint64_t frame_ = 1;

@@ -121,9 +121,10 @@ TEST(Layout, ErrorsNameTheFileAndWhatIsWrong) {
   // layout text -> what the one-line error says
   const std::pair<const char*, const char*> cases[] = {
       {"{\"panel\": {\"size\": [8, 6]},\n \"gauges\": [\n  {\"module\": \"a\" \"at\": [1, 2]}]}",
-       "p.json:3: "},
+       "p.json:3:21: syntax error while parsing object - unexpected string literal; expected '}'"},
       {R"({"panel": {"size": [8]}, "gauges": []})", "panel size is [width, height]"},
-      {R"({"panel": {"size": [8, 6], "colour": "red"}, "gauges": []})", "is not #RRGGBB"},
+      {R"({"panel": {"size": [8, 6], "colour": "red"}, "gauges": []})",
+       "panel: \"colour\" is \"red\"; expected a text \"#RRGGBB\""},
       {R"({"panel": {"size": [8, 6]}, "gauges": [{"at": [1, 2]}]})", "gauge 1 has no \"module\""},
       {R"({"panel": {"size": [8, 6]}, "gauges": [{"module": "m", "at": [1.5, 2]}]})",
        "gauge 1 (m): x is not a whole number"},
@@ -133,6 +134,12 @@ TEST(Layout, ErrorsNameTheFileAndWhatIsWrong) {
           {"module": "m", "at": [1, 2], "name": "x"}]})",
        "the name \"x\" is taken"},
       {R"([1, 2])", "a layout is a JSON object"},
+      {R"({"panel": {"size": [8, 6]}, "panel": {"size": [8, 6]}, "gauges": []})",
+       "the key \"panel\" appears twice in one object"},
+      {R"({"panel": {"size": [8, 6]}, "gauges": [{"module": "m", "at": [1, 2], "at": [3, 4]}]})",
+       "the key \"at\" appears twice in one object"},
+      {R"({"panel": {"size": [8, 6]}, "gauges": [{"module": "m\u0000", "at": [1, 2]}]})",
+       "gauge 1: \"module\" is \"m\\u0000\", which holds a NUL character"},
       {R"({"panel": {"size": [8, 1e999]}, "gauges": []})", "p.json: "},  // a number beyond a double
       {R"({"panel": {"size": [18446744073709551615, 6]}, "gauges": []})",
        "panel width is out of range"},

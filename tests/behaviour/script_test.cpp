@@ -77,6 +77,28 @@ TEST(Script, FailedExpectationsSayWhatDiffers) {
   }
 }
 
+// Unnamed placements of one module: the gauge's name, then the lowest free #N, a freed
+// number first; a name given twice is refused.
+TEST(Host, PlacementsAreNamedOnceEach) {
+  host::Host h;
+  host::Module& m = h.load(test::module_file("vk4_battery"));
+  std::vector<std::string> names;
+  for (int i = 0; i < 4; ++i) names.push_back(h.place(m).name());
+  EXPECT_EQ(names, (std::vector<std::string>{"vk4_battery", "vk4_battery#2", "vk4_battery#3",
+                                             "vk4_battery#4"}));
+  h.remove(*h.find("vk4_battery#3"));
+  h.remove(*h.find("vk4_battery#2"));
+  EXPECT_EQ(h.find("vk4_battery#2"), nullptr);
+  EXPECT_EQ(h.place(m).name(), "vk4_battery#2");
+  EXPECT_EQ(h.place(m).name(), "vk4_battery#3");
+  EXPECT_EQ(h.place(m).name(), "vk4_battery#5");
+  EXPECT_EQ(h.place(m, {0, 0}, "vk4_battery#6").name(), "vk4_battery#6");
+  EXPECT_EQ(h.place(m).name(), "vk4_battery#7");
+  EXPECT_THROW(h.place(m, {0, 0}, "vk4_battery#2"), std::invalid_argument);
+  EXPECT_EQ(h.instances().size(), 7u);
+  EXPECT_EQ(&h.find("vk4_battery#7")->module(), &m);
+}
+
 TEST(Script, ExpectationsCountAndNanCompares) {
   script::RunOptions o;
   o.module_path = {test::module_dir()};

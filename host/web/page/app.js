@@ -29,8 +29,7 @@ async function loadPanel() {
   pictures.clear();
   frame = 0;
   drawHotspots();
-  const left = panel.left_out.length ? `; not built yet: ${panel.left_out.join(', ')}` : '';
-  status.textContent = `${panel.gauges.length} gauges at ${panel.rate} frames a second${left}`;
+  status.textContent = `${panel.gauges.length} gauges at ${panel.rate} frames a second`;
 }
 
 // Draws again only where gauges changed: each changed gauge's rectangle, with every
