@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/cli/commands.h"
+#include "host/core/text_file.h"
 
 namespace {
 
@@ -70,9 +71,15 @@ int main(int argc, char** argv) {
     print_help(program, stdout);
     return 0;
   }
+  if (first[0] == '-' && first != "-h" && first != "--help") {
+    std::fprintf(stderr, "gaugehost: unknown option %s (see gaugehost --help)\n",
+                 host::printable(first).c_str());
+    return 2;
+  }
   if (first[0] != '-' && std::none_of(commands.begin(), commands.end(),
                                       [&](const auto& c) { return c.app->get_name() == first; })) {
-    std::fprintf(stderr, "gaugehost: unknown command %s (see gaugehost --help)\n", first.c_str());
+    std::fprintf(stderr, "gaugehost: unknown command %s (see gaugehost --help)\n",
+                 host::printable(first).c_str());
     return 2;
   }
   try {
