@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "framework/resources.h"
 
@@ -64,29 +65,29 @@ namespace {
 // "" for a file that holds all its headers say (or is neither ELF nor PE: the loader
 // refuses that with its own words).
 std::string damaged(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return "";
-  std::string data;
-  char buffer[65536];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && data.size() < (256u << 20))
-    data.append(buffer, n);
-  std::fclose(f);
-  const uint64_t size = data.size();
+  std::error_code ec;
+  const uint64_t size = std::filesystem::file_size(path, ec);
+  std::FILE* f = ec ? nullptr : std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return "";  // the loader says why
+  struct Close {
+    std::FILE* f;
+    ~Close() { std::fclose(f); }
+  } close{f};
+  // A little-endian number of the file, read where it lies (0 past the end).
   const auto u = [&](uint64_t at, int bytes) -> uint64_t {
+    unsigned char b[8] = {};
+    if (at < size && std::fseek(f, static_cast<long>(at), SEEK_SET) == 0)
+      (void)std::fread(b, 1, static_cast<size_t>(bytes), f);
     uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-      v = v << 8 | static_cast<unsigned char>(at + i < size ? data[at + i] : 0);
+    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | b[i];
     return v;
   };
   const auto short_of = [&](uint64_t end, const char* what) {
     return "the file is cut short or damaged: its " + std::string(what) + " reach byte " +
            std::to_string(end) + ", the file holds " + std::to_string(size);
   };
-  if (size >= 4 && data.compare(0, 4,
-                                "\x7F"
-                                "ELF") == 0) {
-    const bool wide = data.size() > 4 && data[4] == 2;
+  if (size >= 4 && u(0, 4) == 0x464C457F) {  // "\x7F" "ELF"
+    const bool wide = u(4, 1) == 2;
     if (size < (wide ? 64u : 52u)) return short_of(wide ? 64 : 52, "ELF header");
     const uint64_t phoff = wide ? u(0x20, 8) : u(0x1C, 4);
     const uint64_t shoff = wide ? u(0x28, 8) : u(0x20, 4);
@@ -103,7 +104,7 @@ std::string damaged(const std::string& path) {
       if (u(ph, 4) == 1 && (offset > size || filesz > size - offset))  // PT_LOAD
         return short_of(offset + filesz, "loaded segments");
     }
-  } else if (size >= 2 && data.compare(0, 2, "MZ") == 0) {
+  } else if (size >= 2 && u(0, 2) == 0x5A4D) {  // "MZ"
     const uint64_t pe = u(0x3C, 4);
     if (size < 64 || pe > size || size - pe < 24) return short_of(pe + 24, "PE headers");
     const uint64_t sections = u(pe + 6, 2), optional = u(pe + 20, 2);
