@@ -47,9 +47,8 @@ std::string encode_bmp(cairo_surface_t* surface) {
   for (int y = h - 1; y >= 0; --y) {
     const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
     for (int x = 0; x < w; ++x) {
-      // The surface is opaque (RGB24): no premultiplication to undo.
-      uint8_t r = (row[x] >> 16) & 0xFF, g = (row[x] >> 8) & 0xFF, bl = row[x] & 0xFF;
-      if (r < transparent_below && g < transparent_below && bl < transparent_below) r = g = bl = 0;
+      // The surface is opaque (RGB24, flattened): no premultiplication to undo.
+      const uint8_t r = (row[x] >> 16) & 0xFF, g = (row[x] >> 8) & 0xFF, bl = row[x] & 0xFF;
       b.push_back(static_cast<char>(bl));
       b.push_back(static_cast<char>(g));
       b.push_back(static_cast<char>(r));

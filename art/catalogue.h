@@ -16,7 +16,7 @@ namespace art {
 struct Picture {
   int32_t id;  // resource number
   vk4::Size size;
-  std::function<void(cairo_t*)> draw;  // onto a black canvas of that size
+  std::function<void(cairo_t*)> draw;  // onto a transparent canvas of that size
 };
 
 struct GaugeArt {

@@ -12,6 +12,7 @@
 
 #include "art/bmp.h"
 #include "art/catalogue.h"
+#include "art/edges.h"
 
 namespace fs = std::filesystem;
 
@@ -43,14 +44,21 @@ void write_gauge(const fs::path& out, const art::GaugeArt& g, bool png) {
   // a picture does: the assembler and windres do not track the files they include.
   uint64_t hash = 1469598103934665603ull;
   for (const art::Picture& p : g.pictures) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, p.size.w, p.size.h);
-    cairo_t* cr = cairo_create(s);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
+    cairo_surface_t* drawn = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, p.size.w, p.size.h);
+    cairo_t* cr = cairo_create(drawn);
     p.draw(cr);
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
       throw std::runtime_error(g.name + ": drawing " + hex(p.id) + " failed");
     cairo_destroy(cr);
+    cairo_surface_t* s = art::flatten(drawn);
+    cairo_surface_destroy(drawn);
+    if (const int fringe = art::dark_fringe(s); fringe > art::dark_fringe_limit) {
+      cairo_surface_destroy(s);
+      throw std::runtime_error(
+          g.name + ": bitmap " + hex(p.id) + " keeps " + std::to_string(fringe) +
+          " near-black pixels against its transparent black (at most " +
+          std::to_string(art::dark_fringe_limit) + "): a dark halo on a light panel");
+    }
     const fs::path bmp = fs::absolute(dir / (hex(p.id) + ".bmp"));
     const std::string bytes = art::encode_bmp(s);
     for (unsigned char ch : bytes) hash = (hash ^ ch) * 1099511628211ull;
