@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "art/sweep.h"
 #include "framework/types.h"
 
 namespace art {
@@ -22,6 +23,7 @@ struct Picture {
 struct GaugeArt {
   std::string name;
   std::vector<Picture> pictures;
+  std::vector<Sweep> sweeps;  // its needles' travel over its pictures
 };
 
 using Catalogue = std::vector<GaugeArt>;

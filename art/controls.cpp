@@ -351,7 +351,9 @@ void add_controls(Catalogue& c) {
   c.push_back(std::move(x));
   c.push_back({"vk4_flaps",
                {{vk4::flaps::dial_bitmap, vk4::flaps::size, flap_dial},
-                {vk4::flaps::needle_bitmap, vk4::flaps::needle_size, flap_needle}}});
+                {vk4::flaps::needle_bitmap, vk4::flaps::needle_size, flap_needle}},
+               {sweep(vk4::flaps::dial_bitmap, vk4::flaps::needle_bitmap, vk4::flaps::pivot_at,
+                      vk4::flaps::needle_pivot, vk4::flaps::rows)}});
   c.push_back(
       {"vk4_hear_handle",
        {{vk4::gear::background, vk4::gear::size, [](cairo_t*) {}},

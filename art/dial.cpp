@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "art/sweep.h"
+
 namespace art {
 namespace {
 double rad(double degrees) { return degrees * M_PI / 180.0; }
@@ -70,6 +72,7 @@ void text_at(cairo_t* cr, std::string_view text, double cx, double cy, double si
   set(cr, c);
   cairo_new_path(cr);
   cairo_move_to(cr, cx - e.width / 2 - e.x_bearing, cy - e.height / 2 - e.y_bearing);
+  note_label(cr, e, text);
   if (heavy) {
     cairo_text_path(cr, s.c_str());
     cairo_set_line_width(cr, 0.8);

@@ -174,36 +174,50 @@ void add_engine(Catalogue& c) {
     c.push_back({std::string(m.name),
                  {{vk4::rpm::dial_bitmap, vk4::rpm::size, rpm_dial},
                   {vk4::rpm::needle_bitmap, vk4::rpm::needle_size,
-                   [](cairo_t* cr) { bar_needle(cr, vk4::rpm::needle_size, 16, 16, true); }}}});
+                   [](cairo_t* cr) { bar_needle(cr, vk4::rpm::needle_size, 16, 16, true); }}},
+                 {sweep(vk4::rpm::dial_bitmap, vk4::rpm::needle_bitmap, vk4::rpm::pivot_at,
+                        vk4::rpm::needle_pivot, vk4::rpm::rows)}});
   for (const auto& m : vk4::tgt::members) {
     const bool smooth = m.background != 0x100;
     c.push_back({std::string(m.name),
                  {{m.background, m.size, [smooth](cairo_t* cr) { tgt_dial(cr, smooth); }},
-                  {vk4::tgt::needle_bitmap, vk4::tgt::needle_size, [](cairo_t* cr) {
+                  {vk4::tgt::needle_bitmap, vk4::tgt::needle_size,
+                   [](cairo_t* cr) {
                      bar_needle(cr, vk4::tgt::needle_size, vk4::tgt::needle_bar_from, 0, false);
-                   }}}});
+                   }}},
+                 {sweep(m.background, vk4::tgt::needle_bitmap, vk4::tgt::pivot_at,
+                        vk4::tgt::needle_pivot, vk4::tgt::rows)}});
   }
   for (const auto& m : vk4::psi::members)
     c.push_back({std::string(m.name),
                  {{vk4::psi::dial_bitmap, vk4::psi::size, psi_dial},
                   {vk4::psi::needle_bitmap, vk4::psi::needle_size,
-                   [](cairo_t* cr) { bar_needle(cr, vk4::psi::needle_size, 16, 16, true); }}}});
+                   [](cairo_t* cr) { bar_needle(cr, vk4::psi::needle_size, 16, 16, true); }}},
+                 {sweep(vk4::psi::dial_bitmap, vk4::psi::needle_bitmap, vk4::psi::pivot_at,
+                        vk4::psi::needle_pivot, vk4::psi::rows)}});
   for (const auto& m : vk4::oil::members)
     c.push_back({std::string(m.name),
                  {{vk4::oil::face_bitmap, vk4::oil::size, [&m](cairo_t* cr) { oil_face(cr, m); }},
                   {m.left.bitmap, vk4::oil::needle_size,
                    [](cairo_t* cr) { wedge_needle(cr, vk4::oil::needle_size); }},
                   {m.right.bitmap, vk4::oil::needle_size,
-                   [](cairo_t* cr) { wedge_needle(cr, vk4::oil::needle_size); }}}});
+                   [](cairo_t* cr) { wedge_needle(cr, vk4::oil::needle_size); }}},
+                 {sweep(vk4::oil::face_bitmap, m.left.bitmap, m.left.pivot_at, m.left.pivot,
+                        m.left.rows, static_cast<size_t>(m.left.row_count)),
+                  sweep(vk4::oil::face_bitmap, m.right.bitmap, m.right.pivot_at, m.right.pivot,
+                        m.right.rows, static_cast<size_t>(m.right.row_count))}});
   for (const auto& m : vk4::fuelflow::members) {
     const bool legends = m.readout;
-    c.push_back({std::string(m.name),
-                 {{vk4::fuelflow::dial_bitmap, vk4::fuelflow::size,
-                   [legends](cairo_t* cr) { fuelflow_dial(cr, legends); }},
-                  {vk4::fuelflow::needle_bitmap, vk4::fuelflow::needle_size, [](cairo_t* cr) {
-                     bar_needle(cr, vk4::fuelflow::needle_size, vk4::fuelflow::needle_bar_from, 0,
-                                false);
-                   }}}});
+    c.push_back(
+        {std::string(m.name),
+         {{vk4::fuelflow::dial_bitmap, vk4::fuelflow::size,
+           [legends](cairo_t* cr) { fuelflow_dial(cr, legends); }},
+          {vk4::fuelflow::needle_bitmap, vk4::fuelflow::needle_size,
+           [](cairo_t* cr) {
+             bar_needle(cr, vk4::fuelflow::needle_size, vk4::fuelflow::needle_bar_from, 0, false);
+           }}},
+         {sweep(vk4::fuelflow::dial_bitmap, vk4::fuelflow::needle_bitmap, vk4::fuelflow::pivot_at,
+                vk4::fuelflow::needle_pivot, vk4::fuelflow::rows)}});
   }
   c.push_back({"vk4_fuel", {{vk4::fuel::dial_bitmap, vk4::fuel::size, fuel_dial}}});
 }

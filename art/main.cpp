@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -43,6 +44,9 @@ void write_gauge(const fs::path& out, const art::GaugeArt& g, bool png) {
   // The pictures' content, so that the lists change (and the module is rebuilt) whenever
   // a picture does: the assembler and windres do not track the files they include.
   uint64_t hash = 1469598103934665603ull;
+  std::map<int32_t, cairo_surface_t*> flat;            // the pictures, for the sweep check
+  std::map<int32_t, std::vector<art::InkBox>> labels;  // the labels drawn on each
+  art::take_labels();
   for (const art::Picture& p : g.pictures) {
     cairo_surface_t* drawn = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, p.size.w, p.size.h);
     cairo_t* cr = cairo_create(drawn);
@@ -52,6 +56,7 @@ void write_gauge(const fs::path& out, const art::GaugeArt& g, bool png) {
     cairo_destroy(cr);
     cairo_surface_t* s = art::flatten(drawn);
     cairo_surface_destroy(drawn);
+    labels[p.id] = art::take_labels();
     if (const int fringe = art::dark_fringe(s); fringe > art::dark_fringe_limit) {
       cairo_surface_destroy(s);
       throw std::runtime_error(
@@ -64,7 +69,7 @@ void write_gauge(const fs::path& out, const art::GaugeArt& g, bool png) {
     for (unsigned char ch : bytes) hash = (hash ^ ch) * 1099511628211ull;
     write_text(bmp, bytes);
     if (png) cairo_surface_write_to_png(s, fs::path(bmp).replace_extension(".png").c_str());
-    cairo_surface_destroy(s);
+    flat[p.id] = s;
     rc += std::to_string(p.id) + " BITMAP \"" + bmp.string() + "\"\n";
     // The native table holds what a BITMAP resource holds: the BMP without its 14-byte
     // file header.
@@ -74,6 +79,23 @@ void write_gauge(const fs::path& out, const art::GaugeArt& g, bool png) {
     table +=
         "\t.quad " + std::to_string(p.id) + ", " + label + ", " + label + "_end - " + label + "\n";
   }
+  // No label where a needle rests or passes.
+  std::string under;
+  for (const art::Sweep& sw : g.sweeps) {
+    cairo_surface_t* bg = flat.at(sw.background);
+    const int w = cairo_image_surface_get_width(bg), h = cairo_image_surface_get_height(bg);
+    for (const std::string& t :
+         art::labels_under(art::swept(sw, flat.at(sw.needle), w, h), w, h, labels[sw.background]))
+      under += (under.empty() ? "" : ", ") + t;
+  }
+  for (auto& [id, s] : flat) cairo_surface_destroy(s);
+  if (under != art::labels_yet_to_move(g.name))
+    throw std::runtime_error(
+        g.name + ": labels under a needle's travel: " + (under.empty() ? "none" : under) +
+        "; the list of labels yet to move says: " +
+        (art::labels_yet_to_move(g.name).empty() ? std::string("none")
+                                                 : std::string(art::labels_yet_to_move(g.name))) +
+        " (art/sweep.cpp)");
   as +=
       "\t.section .data.rel.ro,\"aw\"\n\t.balign 8\n\t.globl vk4_resource_table\n"
       "\t.type vk4_resource_table, @object\nvk4_resource_table:\n" +

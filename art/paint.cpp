@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "art/sweep.h"
+
 namespace art {
 
 void set(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0); }
@@ -83,6 +85,7 @@ void centred_text(cairo_t* cr, std::string_view text, double cx, double baseline
   }
   set(cr, c);
   cairo_move_to(cr, cx - e.width / 2 - e.x_bearing, baseline);
+  note_label(cr, e, text);
   cairo_show_text(cr, s.c_str());
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "art/edges.h"
+#include "art/sweep.h"
 
 namespace {
 
@@ -79,6 +80,32 @@ TEST(ArtEdges, CoverageDecidesAndColoursAreUnpremultiplied) {
   EXPECT_EQ(art::dark_fringe(flat), 1) << "(6, 6, 6) touches the black beside it";
   cairo_surface_destroy(flat);
   cairo_surface_destroy(drawn);
+}
+
+}  // namespace
+
+namespace {
+
+// A needle 20 pixels long turning a quarter turn, from 12 to 3 o'clock, about (25, 25):
+// what it covers, and which labels lie there.
+TEST(ArtSweep, ALabelOnTheNeedlesTravelIsFoundAndOneBesideItIsNot) {
+  cairo_surface_t* needle = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 20, 3);
+  cairo_t* cr = cairo_create(needle);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  art::Sweep s{0x100, 0x1100, {25, 25}, {0, 1}, {{0.0, 0.0}, {90.0, 1.0}}};
+  const auto mask = art::swept(s, needle, 50, 50);
+  const auto at = [&](int x, int y) { return static_cast<bool>(mask[y * 50 + x]); };
+  EXPECT_TRUE(at(25, 10)) << "straight up, at value 0";
+  EXPECT_TRUE(at(40, 25)) << "to the right, at value 1";
+  EXPECT_TRUE(at(34, 16)) << "between";
+  EXPECT_FALSE(at(15, 35)) << "lower left: never reached";
+  EXPECT_FALSE(at(25, 2)) << "beyond the tip";
+  const std::vector<art::InkBox> labels = {
+      {30, 10, 34, 14, "under"}, {5, 30, 10, 35, "lower left"}, {47, 22, 49, 24, "past the tip"}};
+  EXPECT_EQ(art::labels_under(mask, 50, 50, labels), std::vector<std::string>{"under"});
+  cairo_surface_destroy(needle);
 }
 
 }  // namespace

@@ -1,0 +1,100 @@
+#include "art/sweep.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+namespace art {
+namespace {
+std::vector<InkBox> noted;
+}  // namespace
+
+void note_label(cairo_t* cr, const cairo_text_extents_t& e, std::string_view text) {
+  double x = 0, y = 0;
+  cairo_get_current_point(cr, &x, &y);
+  // The ink box's corners, through whatever transformation is in force.
+  double xs[4] = {x + e.x_bearing, x + e.x_bearing + e.width, x + e.x_bearing,
+                  x + e.x_bearing + e.width};
+  double ys[4] = {y + e.y_bearing, y + e.y_bearing, y + e.y_bearing + e.height,
+                  y + e.y_bearing + e.height};
+  for (int i = 0; i < 4; ++i) cairo_user_to_device(cr, &xs[i], &ys[i]);
+  noted.push_back({*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4),
+                   *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4),
+                   std::string(text)});
+}
+
+std::vector<InkBox> take_labels() { return std::exchange(noted, {}); }
+
+std::vector<bool> swept(const Sweep& s, cairo_surface_t* needle, int w, int h) {
+  std::vector<bool> mask(static_cast<size_t>(w) * h, false);
+  if (s.stops.empty()) return mask;
+  cairo_surface_flush(needle);
+  const int nw = cairo_image_surface_get_width(needle), nh = cairo_image_surface_get_height(needle);
+  const int stride = cairo_image_surface_get_stride(needle);
+  const uint8_t* data = cairo_image_surface_get_data(needle);
+  // The needle's inked pixels, from its pivot; the bitmap points along +x.
+  std::vector<std::pair<double, double>> ink;
+  for (int y = 0; y < nh; ++y)
+    for (int x = 0; x < nw; ++x)
+      if ((reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride)[x] &
+           0xFFFFFF) != 0)
+        ink.push_back({x + 0.5 - s.needle_pivot.x, y + 0.5 - s.needle_pivot.y});
+  // Every value from the first row's to the last's, in steps fine enough that no pixel
+  // of the needle's far end is skipped.
+  double lo = s.stops.front().value, hi = lo;
+  for (const auto& st : s.stops) lo = std::min(lo, st.value), hi = std::max(hi, st.value);
+  const int steps = 4096;
+  for (int i = 0; i <= steps; ++i) {
+    const double v = lo + (hi - lo) * i / steps;
+    const double a = vk4::rules::needle_direction(s.stops, v) * M_PI / 180.0;
+    const double ux = std::sin(a), uy = -std::cos(a);  // the bitmap's +x on the picture
+    const double px = std::cos(a), py = std::sin(a);   // its +y
+    for (const auto& [dx, dy] : ink) {
+      const int x = static_cast<int>(std::floor(s.pivot_at.x + dx * ux + dy * px));
+      const int y = static_cast<int>(std::floor(s.pivot_at.y + dx * uy + dy * py));
+      if (x >= 0 && x < w && y >= 0 && y < h) mask[static_cast<size_t>(y) * w + x] = true;
+    }
+  }
+  return mask;
+}
+
+std::vector<std::string> labels_under(const std::vector<bool>& mask, int w, int h,
+                                      const std::vector<InkBox>& labels) {
+  std::vector<std::string> out;
+  for (const InkBox& b : labels) {
+    const int x0 = std::max(0, static_cast<int>(std::floor(b.x0)));
+    const int y0 = std::max(0, static_cast<int>(std::floor(b.y0)));
+    const int x1 = std::min(w, static_cast<int>(std::ceil(b.x1)));
+    const int y1 = std::min(h, static_cast<int>(std::ceil(b.y1)));
+    bool under = false;
+    for (int y = y0; y < y1 && !under; ++y)
+      for (int x = x0; x < x1 && !under; ++x) under = mask[static_cast<size_t>(y) * w + x];
+    if (under) out.push_back(b.text);
+  }
+  return out;
+}
+
+std::string_view labels_yet_to_move(std::string_view gauge) {
+  static constexpr std::pair<std::string_view, std::string_view> known[] = {
+      {"vk4_rpm1", "4, 6, 8, 10, 12, 14, 16, 18, 20, RPM, X100"},
+      {"vk4_rpm2", "4, 6, 8, 10, 12, 14, 16, 18, 20, RPM, X100"},
+      {"vk4_tgt1", "3, 5, 7, 8, 9, 11, 13, TGT, X100"},
+      {"vk4_tgt2", "3, 5, 7, 8, 9, 11, 13, TGT, X100"},
+      {"vk4_itt1", "3, 5, 7, 8, 9, 11, 13, TGT, X100"},
+      {"vk4_itt2", "3, 5, 7, 8, 9, 11, 13, TGT, X100"},
+      {"vk4_psi1", "0, 100, 200, 300, 400, 500, 600, PSI"},
+      {"vk4_psi2", "0, 100, 200, 300, 400, 500, 600, PSI"},
+      {"vk4_oilpress", "0, 10, 20, 30, 40, 0, 10, 20, 30, 40"},
+      {"vk4_oiltemp", "-50, 0, +50, +100, +150, -50, 0, +50, +100, +150"},
+      {"vk4_fuelflow1", "0, 4, 6, 8, 10, FUEL, FLOW, Kg/Hr x100"},
+      {"vk4_fuelflow2", "0, 4, 6, 8, 10, FUEL, FLOW, Kg/Hr x100"},
+      {"vk4_fuelflow", "0, 4, 6, 8, 10"},
+      {"vk4_flaps", "11, 16, 26, 40"},
+  };
+  for (const auto& [name, labels] : known)
+    if (name == gauge) return labels;
+  return "";
+}
+
+}  // namespace art

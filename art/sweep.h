@@ -1,0 +1,63 @@
+// Where the needles travel. A label under a needle's path cannot be read when the needle
+// rests on it or passes over it, so the artwork program knows, for every needle, the
+// pixels its bitmap covers over its whole travel (from the gauge's own calibration rows,
+// pivot and the needle as drawn), and refuses a label whose ink lies there.
+#pragma once
+
+#include <cairo.h>
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/drawing_rules.h"
+#include "framework/types.h"
+
+namespace art {
+
+// A needle turning over one of its gauge's pictures.
+struct Sweep {
+  int32_t background;  // the picture it turns over
+  int32_t needle;      // its bitmap
+  PIXPOINT pivot_at;   // on the background
+  PIXPOINT needle_pivot;
+  std::vector<vk4::rules::NeedleStop> stops;  // the calibration rows in use
+};
+
+template <size_t N>
+Sweep sweep(int32_t background, int32_t needle, PIXPOINT pivot_at, PIXPOINT needle_pivot,
+            const std::array<vk4::CalibrationPoint, N>& rows, size_t used = N) {
+  Sweep s{background, needle, pivot_at, needle_pivot, {}};
+  for (size_t i = 0; i < used; ++i)
+    s.stops.push_back(
+        {vk4::rules::direction(pivot_at.x, pivot_at.y, rows[i].x, rows[i].y), rows[i].value});
+  return s;
+}
+
+// A label's ink, in the picture's pixels.
+struct InkBox {
+  double x0, y0, x1, y1;
+  std::string text;
+};
+
+// Notes the ink box of text about to be drawn at the current point (the legend helpers
+// call it); take_labels() hands over what was noted since the last call.
+void note_label(cairo_t* cr, const cairo_text_extents_t& e, std::string_view text);
+std::vector<InkBox> take_labels();
+
+// The pixels of a picture of size w x h that the needle (a flattened RGB24 bitmap, black
+// transparent) covers anywhere on its travel.
+std::vector<bool> swept(const Sweep& s, cairo_surface_t* needle, int w, int h);
+
+// The labels with ink in the swept pixels.
+std::vector<std::string> labels_under(const std::vector<bool>& mask, int w, int h,
+                                      const std::vector<InkBox>& labels);
+
+// The labels that still lie under a needle's travel on the dials drawn before the check
+// existed, gauge by gauge, as the check lists them: they are to be moved, and the list
+// only shrinks. The build stops for any other label under a needle, and for an entry that
+// no longer matches what the gauge draws.
+std::string_view labels_yet_to_move(std::string_view gauge);
+
+}  // namespace art
