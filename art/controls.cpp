@@ -263,10 +263,12 @@ void flap_dial(cairo_t* cr) {
   namespace f = vk4::flaps;
   const Scale scale(f::pivot_at, f::rows);
   round_dial(cr, scale.cx(), scale.cy(), 72, 80);
+  // The arrow's tip (50 from the pivot) points at the marks' inner ends; the numbers
+  // stand beyond the marks, clear of the arrow's whole travel.
   text_at(cr, "UP", scale.x(0, 62), scale.y(0, 62), 9, white);
   for (int v = 1; v <= 4; ++v) {
-    scale.mark(cr, v, 54, 66, 3, white);
-    scale.label(cr, v, 44, f::marks[v], 9, white);
+    scale.mark(cr, v, 51, 56, 3, white);
+    scale.label(cr, v, 64, f::marks[v], 9, white);
   }
   text_at(cr, "FLAPS", scale.cx() - 24, scale.cy() + 26, 9, white);
   disc(cr, scale.cx(), scale.cy(), 4.5, needle_grey);

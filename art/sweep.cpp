@@ -90,7 +90,6 @@ std::string_view labels_yet_to_move(std::string_view gauge) {
       {"vk4_fuelflow1", "0, 4, 6, 8, 10, FUEL, FLOW, Kg/Hr x100"},
       {"vk4_fuelflow2", "0, 4, 6, 8, 10, FUEL, FLOW, Kg/Hr x100"},
       {"vk4_fuelflow", "0, 4, 6, 8, 10"},
-      {"vk4_flaps", "11, 16, 26, 40"},
   };
   for (const auto& [name, labels] : known)
     if (name == gauge) return labels;
