@@ -108,7 +108,7 @@ void wedge_needle(cairo_t* cr, vk4::Size size) {
 }
 
 void bar_needle(cairo_t* cr, vk4::Size size, double bar_from, double counterweight,
-                bool rounded_tip) {
+                bool rounded_tip, double tip_at) {
   const double mid = size.h / 2.0;
   if (counterweight > 0) {
     set(cr, needle_grey);
@@ -118,7 +118,7 @@ void bar_needle(cairo_t* cr, vk4::Size size, double bar_from, double counterweig
   set(cr, white);
   cairo_new_path(cr);
   const double half = 1.6;
-  const double tip = size.w;
+  const double tip = tip_at > 0 ? tip_at : size.w;
   if (rounded_tip) {
     cairo_move_to(cr, bar_from, mid - half);
     cairo_line_to(cr, tip - half, mid - half);

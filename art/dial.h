@@ -62,9 +62,10 @@ void wedge_needle(cairo_t* cr, vk4::Size size);
 void text_at(cairo_t* cr, std::string_view text, double cx, double cy, double size, Rgb c,
              bool heavy = false);
 
-// A bar needle pointing right: white from `bar_from` to the tip; rounded or pointed tip;
-// an optional dark grey counterweight over the first `counterweight` pixels.
+// A bar needle pointing right: white from `bar_from` to the tip (at `tip_at`, or the
+// bitmap's end); rounded or pointed tip; an optional dark grey counterweight over the
+// first `counterweight` pixels.
 void bar_needle(cairo_t* cr, vk4::Size size, double bar_from, double counterweight,
-                bool rounded_tip);
+                bool rounded_tip, double tip_at = 0);
 
 }  // namespace art

@@ -19,20 +19,25 @@ void rpm_dial(cairo_t* cr) {
   namespace r = vk4::rpm;
   const Scale scale(r::pivot_at, r::rows);
   round_dial(cr, scale.cx(), scale.cy(), 72, 81);
+  // The needle reaches 57 from the pivot: the marks end there and the numbers stand beyond.
   for (int v = 0; v <= 20; ++v) {
     const bool labelled = v % 2 == 0;
-    scale.mark(cr, v, labelled ? 60 : 64, 70, labelled ? 2.4 : 1.4, white);
-    if (labelled && v >= 4) scale.label(cr, v, 50, std::to_string(v), 10, white);
+    scale.mark(cr, v, labelled ? 47 : 51, 57, labelled ? 2.4 : 1.4, white);
+    if (labelled && v >= 4) scale.label(cr, v, 65, std::to_string(v), 9, white);
   }
-  text_at(cr, "RPM", scale.cx(), 55, 9, white);
-  text_at(cr, "X100", scale.cx(), 65, 7, white);
-  // The painted sub-dial: twelve dots and a hand at about 2 o'clock.
-  const double sx = scale.cx(), sy = 114, sr = 11;
+  // The legend and the painted sub-dial in the one sector the needle never crosses,
+  // between 20 and 0 (about 4 to 6 o'clock).
+  const double gap = (scale.degrees(20) + 180.0) / 2 * M_PI / 180.0;
+  const auto gx = [&](double rr) { return scale.cx() + rr * std::sin(gap); };
+  const auto gy = [&](double rr) { return scale.cy() - rr * std::cos(gap); };
+  text_at(cr, "RPM", gx(53), gy(53), 8, white);
+  text_at(cr, "X100", gx(63), gy(63), 6, white);
+  const double sx = gx(33), sy = gy(33), sr = 9;
   ring(cr, sx, sy, sr, 1.2, light_grey);
   for (int i = 0; i < 12; ++i)
-    disc(cr, sx + (sr - 3) * std::sin(i * M_PI / 6), sy - (sr - 3) * std::cos(i * M_PI / 6), 0.9,
-         white);
-  line(cr, sx, sy, sx + 6 * std::sin(M_PI / 3), sy - 6 * std::cos(M_PI / 3), 1.3, white);
+    disc(cr, sx + (sr - 2.5) * std::sin(i * M_PI / 6), sy - (sr - 2.5) * std::cos(i * M_PI / 6),
+         0.8, white);
+  line(cr, sx, sy, sx + 5 * std::sin(M_PI / 3), sy - 5 * std::cos(M_PI / 3), 1.2, white);
   disc(cr, scale.cx(), scale.cy(), 5, needle_grey);
 }
 
@@ -59,13 +64,17 @@ void psi_dial(cairo_t* cr) {
   namespace p = vk4::psi;
   const Scale scale(p::pivot_at, p::rows);
   round_dial(cr, scale.cx(), scale.cy(), 71, 77);
+  // The needle reaches 50 from the pivot: the marks end there and the numbers stand beyond.
   for (int v = 0; v <= 600; v += 20) {
     const bool labelled = v % 100 == 0;
-    scale.mark(cr, v, labelled ? 57 : 62, 67, labelled ? 2.4 : 1.2, white);
-    if (labelled) scale.label(cr, v, 46, std::to_string(v), 9, white);
+    scale.mark(cr, v, labelled ? 40 : 45, 50, labelled ? 2.4 : 1.2, white);
+    if (labelled) scale.label(cr, v, 60, std::to_string(v), 8, white);
   }
-  scale.mark(cr, -14, 58, 67, 3.2, pale_yellow);  // the stop bar just below the 0 end
-  text_at(cr, "PSI", scale.cx(), scale.cy() + 22, 10, white);
+  // The stop bar below the 0 end, and the legend in the sector the needle never crosses,
+  // between 600 and 0 (6 o'clock).
+  scale.mark(cr, -20, 40, 50, 3.2, pale_yellow);
+  const double gap = (scale.degrees(600) + scale.degrees(0)) / 2 * M_PI / 180.0;
+  text_at(cr, "PSI", scale.cx() + 36 * std::sin(gap), scale.cy() - 36 * std::cos(gap), 8, white);
   disc(cr, scale.cx(), scale.cy(), 5, needle_grey);
 }
 
@@ -192,7 +201,11 @@ void add_engine(Catalogue& c) {
     c.push_back({std::string(m.name),
                  {{vk4::psi::dial_bitmap, vk4::psi::size, psi_dial},
                   {vk4::psi::needle_bitmap, vk4::psi::needle_size,
-                   [](cairo_t* cr) { bar_needle(cr, vk4::psi::needle_size, 16, 16, true); }}},
+                   [](cairo_t* cr) {
+                     // 50 beyond the pivot, short of the numbers.
+                     bar_needle(cr, vk4::psi::needle_size, 16, 16, true,
+                                vk4::psi::needle_pivot.x + 50);
+                   }}},
                  {sweep(vk4::psi::dial_bitmap, vk4::psi::needle_bitmap, vk4::psi::pivot_at,
                         vk4::psi::needle_pivot, vk4::psi::rows)}});
   for (const auto& m : vk4::oil::members)
