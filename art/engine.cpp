@@ -47,15 +47,21 @@ void tgt_dial(cairo_t* cr, bool smooth) {
   cairo_set_antialias(cr, smooth ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
   const Scale scale(t::pivot_at, t::rows);
   round_dial(cr, scale.cx(), scale.cy(), 70, 80);
+  // The needle is drawn 48 beyond the pivot: the marks end there, the numbers stand
+  // beyond them.
   for (int v = 2; v <= 13; ++v)
-    if (v != 8) scale.mark(cr, v, 56, 66, 2.2, white);
+    if (v != 8) scale.mark(cr, v, 39, 48, 2.2, white);
   for (int i = 71; i < 90; ++i)
-    if (i != 80) scale.mark(cr, i / 10.0, 61, 66, 1.0, white);  // about every 10 degrees
-  scale.mark(cr, 8, 52, 66, 2.4, white);                        // the long mark at 8
+    if (i != 80) scale.mark(cr, i / 10.0, 43, 48, 1.0, white);  // about every 10 degrees
+  scale.mark(cr, 8, 35, 48, 2.4, white);                        // the long mark at 8
   for (int v : {3, 5, 7, 8, 9, 11, 13})
-    scale.label(cr, v, 45, std::to_string(v), 10, white, smooth);
-  text_at(cr, "TGT", scale.cx(), 45, 10, white, smooth);
-  text_at(cr, "X100", scale.cx(), 56, 7, white, smooth);
+    scale.label(cr, v, 58, std::to_string(v), 10, white, smooth);
+  // The legend in the sector the needle never crosses, between 13 and 2 (upper left).
+  const double gap = (scale.degrees(13) + scale.degrees(2) + 360.0) / 2 * M_PI / 180.0;
+  text_at(cr, "TGT", scale.cx() + 33 * std::sin(gap), scale.cy() - 33 * std::cos(gap), 9, white,
+          smooth);
+  text_at(cr, "X100", scale.cx() + 33 * std::sin(gap), scale.cy() - 33 * std::cos(gap) + 10, 7,
+          white, smooth);
   ring(cr, scale.cx(), scale.cy(), 9, 1.2, light_grey);
   text_at(cr, "\u00B0C", scale.cx(), scale.cy(), 7, white, smooth);
 }
@@ -192,7 +198,8 @@ void add_engine(Catalogue& c) {
                  {{m.background, m.size, [smooth](cairo_t* cr) { tgt_dial(cr, smooth); }},
                   {vk4::tgt::needle_bitmap, vk4::tgt::needle_size,
                    [](cairo_t* cr) {
-                     bar_needle(cr, vk4::tgt::needle_size, vk4::tgt::needle_bar_from, 0, false);
+                     bar_needle(cr, vk4::tgt::needle_size, vk4::tgt::needle_bar_from, 0, false,
+                                vk4::tgt::needle_pivot.x + 48);
                    }}},
                  {sweep(m.background, vk4::tgt::needle_bitmap, vk4::tgt::pivot_at,
                         vk4::tgt::needle_pivot, vk4::tgt::rows)}});

@@ -77,10 +77,6 @@ std::vector<std::string> labels_under(const std::vector<bool>& mask, int w, int 
 
 std::string_view labels_yet_to_move(std::string_view gauge) {
   static constexpr std::pair<std::string_view, std::string_view> known[] = {
-      {"vk4_tgt1", "3, 5, 7, 8, 9, 11, 13, TGT, X100"},
-      {"vk4_tgt2", "3, 5, 7, 8, 9, 11, 13, TGT, X100"},
-      {"vk4_itt1", "3, 5, 7, 8, 9, 11, 13, TGT, X100"},
-      {"vk4_itt2", "3, 5, 7, 8, 9, 11, 13, TGT, X100"},
       {"vk4_oilpress", "0, 10, 20, 30, 40, 0, 10, 20, 30, 40"},
       {"vk4_oiltemp", "-50, 0, +50, +100, +150, -50, 0, +50, +100, +150"},
       {"vk4_fuelflow1", "0, 4, 6, 8, 10, FUEL, FLOW, Kg/Hr x100"},
