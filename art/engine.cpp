@@ -153,18 +153,21 @@ void fuelflow_dial(cairo_t* cr, bool legends) {
   namespace f = vk4::fuelflow;
   const Scale scale(f::pivot_at, f::rows);
   round_dial(cr, scale.cx(), scale.cy(), 108, 117);
+  // The needle is drawn 80 beyond the pivot: the marks end there and the numbers stand
+  // beyond them.
   for (int i = 0; i <= 55; ++i) {
     const double v = i / 5.0;
     const bool unit = i % 5 == 0;
-    scale.mark(cr, v, unit ? 86 : 92, 100, unit ? 2.6 : 1.2, white);
+    scale.mark(cr, v, unit ? 68 : 74, 80, unit ? 2.6 : 1.2, white);
   }
-  for (int v : {0, 4, 6, 8, 10}) scale.label(cr, v, 74, std::to_string(v), 13, white);
+  for (int v : {0, 4, 6, 8, 10}) scale.label(cr, v, 93, std::to_string(v), 13, white);
   disc(cr, scale.cx(), scale.cy(), 25, hub_grey);
   ring(cr, scale.cx(), scale.cy(), 25, 1, outline);
+  // The legends in the sector the needle never crosses, between 11 and 0: above the
+  // readout and between it and the hub.
   if (legends) {
-    text_at(cr, "FUEL", scale.cx() - 52, scale.cy(), 12, white);
-    text_at(cr, "FLOW", scale.cx() + 52, scale.cy(), 12, white);
-    text_at(cr, "Kg/Hr x100", scale.cx(), scale.cy() + 40, 11, white);
+    text_at(cr, "FUEL FLOW", scale.cx(), scale.cy() - 86, 11, white);
+    text_at(cr, "Kg/Hr x100", scale.cx(), scale.cy() - 32, 8, white);
   }
 }
 
@@ -234,7 +237,8 @@ void add_engine(Catalogue& c) {
            [legends](cairo_t* cr) { fuelflow_dial(cr, legends); }},
           {vk4::fuelflow::needle_bitmap, vk4::fuelflow::needle_size,
            [](cairo_t* cr) {
-             bar_needle(cr, vk4::fuelflow::needle_size, vk4::fuelflow::needle_bar_from, 0, false);
+             bar_needle(cr, vk4::fuelflow::needle_size, vk4::fuelflow::needle_bar_from, 0, false,
+                        vk4::fuelflow::needle_pivot.x + 80);
            }}},
          {sweep(vk4::fuelflow::dial_bitmap, vk4::fuelflow::needle_bitmap, vk4::fuelflow::pivot_at,
                 vk4::fuelflow::needle_pivot, vk4::fuelflow::rows)}});

@@ -79,9 +79,6 @@ std::string_view labels_yet_to_move(std::string_view gauge) {
   static constexpr std::pair<std::string_view, std::string_view> known[] = {
       {"vk4_oilpress", "0, 10, 20, 30, 40, 0, 10, 20, 30, 40"},
       {"vk4_oiltemp", "-50, 0, +50, +100, +150, -50, 0, +50, +100, +150"},
-      {"vk4_fuelflow1", "0, 4, 6, 8, 10, FUEL, FLOW, Kg/Hr x100"},
-      {"vk4_fuelflow2", "0, 4, 6, 8, 10, FUEL, FLOW, Kg/Hr x100"},
-      {"vk4_fuelflow", "0, 4, 6, 8, 10"},
   };
   for (const auto& [name, labels] : known)
     if (name == gauge) return labels;
