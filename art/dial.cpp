@@ -94,14 +94,15 @@ std::array<vk4::CalibrationPoint, 2> rows_for(PIXPOINT centre, double from, doub
   return {at(from, 0), at(from + sweep, top)};
 }
 
-void wedge_needle(cairo_t* cr, vk4::Size size) {
+void wedge_needle(cairo_t* cr, vk4::Size size, double length) {
   const double mid = size.h / 2.0;
+  const double tip = length > 0 ? length : size.w;
   set(cr, white);
   cairo_new_path(cr);
   cairo_move_to(cr, 0, mid - 1.5);
-  cairo_line_to(cr, size.w - 9, 0.2);
-  cairo_line_to(cr, size.w, mid);
-  cairo_line_to(cr, size.w - 9, size.h - 0.2);
+  cairo_line_to(cr, tip - 9, 0.2);
+  cairo_line_to(cr, tip, mid);
+  cairo_line_to(cr, tip - 9, size.h - 0.2);
   cairo_line_to(cr, 0, mid + 1.5);
   cairo_close_path(cr);
   cairo_fill(cr);

@@ -54,8 +54,8 @@ std::array<vk4::CalibrationPoint, 2> rows_for(PIXPOINT centre, double from, doub
                                               double top);
 
 // A bar needle that widens from 3 pixels at its pivot end to the full height, then
-// comes to a point.
-void wedge_needle(cairo_t* cr, vk4::Size size);
+// comes to a point at `length` (or the bitmap's end).
+void wedge_needle(cairo_t* cr, vk4::Size size, double length = 0);
 
 // Text centred on a point (its ink box), in the legend face; heavy lettering is the same
 // face with its outline stroked as well.

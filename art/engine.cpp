@@ -124,7 +124,9 @@ void oil_face(cairo_t* cr, const vk4::oil::Member& m) {
     const Scale scale = side->row_count == 3
                             ? Scale(side->pivot_at, side->rows)
                             : Scale(side->pivot_at, std::array{side->rows[0], side->rows[1]});
-    const double r = pressure ? 42 : 39;
+    // The needles reach 20 from their pivots: the numbers stand between their tips and
+    // the marks, which run from 37 to 43.
+    const double r = 40;
     if (pressure) {
       scale.band(cr, 0, 5, r - 2, r + 3, band_red);
       scale.band(cr, 5, 18.5, r - 2, r + 3, band_green);
@@ -134,11 +136,11 @@ void oil_face(cairo_t* cr, const vk4::oil::Member& m) {
     const double step = pressure ? 2 : 10, label_step = pressure ? 10 : 50;
     for (double v = range.lower; v <= range.upper + 1e-9; v += step) {
       const bool labelled = std::fmod(v - range.lower, label_step) == 0;
-      scale.mark(cr, v, r - (labelled ? 6 : 3), r + 3, labelled ? 1.8 : 1.0, white);
+      scale.mark(cr, v, r - 3, r + 3, labelled ? 1.8 : 1.0, white);
       if (labelled) {
         std::string t = std::to_string(static_cast<int>(v));
         if (!pressure && v > 0) t = "+" + t;
-        scale.label(cr, v, r - (pressure ? 14 : 15), t, pressure ? 8 : 7, white);
+        scale.label(cr, v, r - 11, t, pressure ? 7 : 6, white);
       }
     }
     disc(cr, side->pivot_at.x, side->pivot_at.y, 4.5, needle_grey);
@@ -219,16 +221,17 @@ void add_engine(Catalogue& c) {
                  {sweep(vk4::psi::dial_bitmap, vk4::psi::needle_bitmap, vk4::psi::pivot_at,
                         vk4::psi::needle_pivot, vk4::psi::rows)}});
   for (const auto& m : vk4::oil::members)
-    c.push_back({std::string(m.name),
-                 {{vk4::oil::face_bitmap, vk4::oil::size, [&m](cairo_t* cr) { oil_face(cr, m); }},
-                  {m.left.bitmap, vk4::oil::needle_size,
-                   [](cairo_t* cr) { wedge_needle(cr, vk4::oil::needle_size); }},
-                  {m.right.bitmap, vk4::oil::needle_size,
-                   [](cairo_t* cr) { wedge_needle(cr, vk4::oil::needle_size); }}},
-                 {sweep(vk4::oil::face_bitmap, m.left.bitmap, m.left.pivot_at, m.left.pivot,
-                        m.left.rows, static_cast<size_t>(m.left.row_count)),
-                  sweep(vk4::oil::face_bitmap, m.right.bitmap, m.right.pivot_at, m.right.pivot,
-                        m.right.rows, static_cast<size_t>(m.right.row_count))}});
+    c.push_back(
+        {std::string(m.name),
+         {{vk4::oil::face_bitmap, vk4::oil::size, [&m](cairo_t* cr) { oil_face(cr, m); }},
+          {m.left.bitmap, vk4::oil::needle_size,
+           [&m](cairo_t* cr) { wedge_needle(cr, vk4::oil::needle_size, m.left.pivot.x + 20); }},
+          {m.right.bitmap, vk4::oil::needle_size,
+           [&m](cairo_t* cr) { wedge_needle(cr, vk4::oil::needle_size, m.right.pivot.x + 20); }}},
+         {sweep(vk4::oil::face_bitmap, m.left.bitmap, m.left.pivot_at, m.left.pivot, m.left.rows,
+                static_cast<size_t>(m.left.row_count)),
+          sweep(vk4::oil::face_bitmap, m.right.bitmap, m.right.pivot_at, m.right.pivot,
+                m.right.rows, static_cast<size_t>(m.right.row_count))}});
   for (const auto& m : vk4::fuelflow::members) {
     const bool legends = m.readout;
     c.push_back(

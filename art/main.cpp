@@ -89,13 +89,9 @@ void write_gauge(const fs::path& out, const art::GaugeArt& g, bool png) {
       under += (under.empty() ? "" : ", ") + t;
   }
   for (auto& [id, s] : flat) cairo_surface_destroy(s);
-  if (under != art::labels_yet_to_move(g.name))
-    throw std::runtime_error(
-        g.name + ": labels under a needle's travel: " + (under.empty() ? "none" : under) +
-        "; the list of labels yet to move says: " +
-        (art::labels_yet_to_move(g.name).empty() ? std::string("none")
-                                                 : std::string(art::labels_yet_to_move(g.name))) +
-        " (art/sweep.cpp)");
+  if (!under.empty())
+    throw std::runtime_error(g.name + ": labels under a needle's travel, hidden when it rests " +
+                             "or passes there: " + under);
   as +=
       "\t.section .data.rel.ro,\"aw\"\n\t.balign 8\n\t.globl vk4_resource_table\n"
       "\t.type vk4_resource_table, @object\nvk4_resource_table:\n" +

@@ -75,14 +75,4 @@ std::vector<std::string> labels_under(const std::vector<bool>& mask, int w, int 
   return out;
 }
 
-std::string_view labels_yet_to_move(std::string_view gauge) {
-  static constexpr std::pair<std::string_view, std::string_view> known[] = {
-      {"vk4_oilpress", "0, 10, 20, 30, 40, 0, 10, 20, 30, 40"},
-      {"vk4_oiltemp", "-50, 0, +50, +100, +150, -50, 0, +50, +100, +150"},
-  };
-  for (const auto& [name, labels] : known)
-    if (name == gauge) return labels;
-  return "";
-}
-
 }  // namespace art

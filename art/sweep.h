@@ -54,10 +54,4 @@ std::vector<bool> swept(const Sweep& s, cairo_surface_t* needle, int w, int h);
 std::vector<std::string> labels_under(const std::vector<bool>& mask, int w, int h,
                                       const std::vector<InkBox>& labels);
 
-// The labels that still lie under a needle's travel on the dials drawn before the check
-// existed, gauge by gauge, as the check lists them: they are to be moved, and the list
-// only shrinks. The build stops for any other label under a needle, and for an entry that
-// no longer matches what the gauge draws.
-std::string_view labels_yet_to_move(std::string_view gauge);
-
 }  // namespace art
