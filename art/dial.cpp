@@ -94,9 +94,9 @@ std::array<vk4::CalibrationPoint, 2> rows_for(PIXPOINT centre, double from, doub
   return {at(from, 0), at(from + sweep, top)};
 }
 
-void wedge_needle(cairo_t* cr, vk4::Size size, double length) {
+void wedge_needle(cairo_t* cr, vk4::Size size) {
   const double mid = size.h / 2.0;
-  const double tip = length > 0 ? length : size.w;
+  const double tip = size.w;
   set(cr, white);
   cairo_new_path(cr);
   cairo_move_to(cr, 0, mid - 1.5);
@@ -109,7 +109,7 @@ void wedge_needle(cairo_t* cr, vk4::Size size, double length) {
 }
 
 void bar_needle(cairo_t* cr, vk4::Size size, double bar_from, double counterweight,
-                bool rounded_tip, double tip_at) {
+                bool rounded_tip) {
   const double mid = size.h / 2.0;
   if (counterweight > 0) {
     set(cr, needle_grey);
@@ -119,7 +119,7 @@ void bar_needle(cairo_t* cr, vk4::Size size, double bar_from, double counterweig
   set(cr, white);
   cairo_new_path(cr);
   const double half = 1.6;
-  const double tip = tip_at > 0 ? tip_at : size.w;
+  const double tip = size.w;
   if (rounded_tip) {
     cairo_move_to(cr, bar_from, mid - half);
     cairo_line_to(cr, tip - half, mid - half);

@@ -54,18 +54,17 @@ std::array<vk4::CalibrationPoint, 2> rows_for(PIXPOINT centre, double from, doub
                                               double top);
 
 // A bar needle that widens from 3 pixels at its pivot end to the full height, then
-// comes to a point at `length` (or the bitmap's end).
-void wedge_needle(cairo_t* cr, vk4::Size size, double length = 0);
+// comes to a point.
+void wedge_needle(cairo_t* cr, vk4::Size size);
 
 // Text centred on a point (its ink box), in the legend face; heavy lettering is the same
 // face with its outline stroked as well.
 void text_at(cairo_t* cr, std::string_view text, double cx, double cy, double size, Rgb c,
              bool heavy = false);
 
-// A bar needle pointing right: white from `bar_from` to the tip (at `tip_at`, or the
-// bitmap's end); rounded or pointed tip; an optional dark grey counterweight over the
-// first `counterweight` pixels.
+// A bar needle pointing right: white from `bar_from` to the tip; rounded or pointed tip;
+// an optional dark grey counterweight over the first `counterweight` pixels.
 void bar_needle(cairo_t* cr, vk4::Size size, double bar_from, double counterweight,
-                bool rounded_tip, double tip_at = 0);
+                bool rounded_tip);
 
 }  // namespace art

@@ -2,6 +2,7 @@
 // from the gauge's own calibration rows.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "art/catalogue.h"
 #include "art/dial.h"
@@ -47,15 +48,14 @@ void tgt_dial(cairo_t* cr, bool smooth) {
   cairo_set_antialias(cr, smooth ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
   const Scale scale(t::pivot_at, t::rows);
   round_dial(cr, scale.cx(), scale.cy(), 70, 80);
-  // The needle is drawn 48 beyond the pivot: the marks end there, the numbers stand
+  // The needle's bar reaches 56 beyond the pivot: the marks end there, the numbers stand
   // beyond them.
   for (int v = 2; v <= 13; ++v)
-    if (v != 8) scale.mark(cr, v, 39, 48, 2.2, white);
+    if (v != 8) scale.mark(cr, v, 47, 56, 2.2, white);
   for (int i = 71; i < 90; ++i)
-    if (i != 80) scale.mark(cr, i / 10.0, 43, 48, 1.0, white);  // about every 10 degrees
-  scale.mark(cr, 8, 35, 48, 2.4, white);                        // the long mark at 8
-  for (int v : {3, 5, 7, 8, 9, 11, 13})
-    scale.label(cr, v, 58, std::to_string(v), 10, white, smooth);
+    if (i != 80) scale.mark(cr, i / 10.0, 51, 56, 1.0, white);  // about every 10 degrees
+  scale.mark(cr, 8, 43, 56, 2.4, white);                        // the long mark at 8
+  for (int v : {3, 5, 7, 8, 9, 11, 13}) scale.label(cr, v, 63, std::to_string(v), 8, white, smooth);
   // The legend in the sector the needle never crosses, between 13 and 2 (upper left).
   const double gap = (scale.degrees(13) + scale.degrees(2) + 360.0) / 2 * M_PI / 180.0;
   text_at(cr, "TGT", scale.cx() + 33 * std::sin(gap), scale.cy() - 33 * std::cos(gap), 9, white,
@@ -70,15 +70,15 @@ void psi_dial(cairo_t* cr) {
   namespace p = vk4::psi;
   const Scale scale(p::pivot_at, p::rows);
   round_dial(cr, scale.cx(), scale.cy(), 71, 77);
-  // The needle reaches 50 from the pivot: the marks end there and the numbers stand beyond.
+  // The needle reaches 57 from the pivot: the marks end there and the numbers stand beyond.
   for (int v = 0; v <= 600; v += 20) {
     const bool labelled = v % 100 == 0;
-    scale.mark(cr, v, labelled ? 40 : 45, 50, labelled ? 2.4 : 1.2, white);
-    if (labelled) scale.label(cr, v, 60, std::to_string(v), 8, white);
+    scale.mark(cr, v, labelled ? 47 : 51, 57, labelled ? 2.4 : 1.2, white);
+    if (labelled) scale.label(cr, v, 65, std::to_string(v), 6.5, white);
   }
   // The stop bar below the 0 end, and the legend in the sector the needle never crosses,
   // between 600 and 0 (6 o'clock).
-  scale.mark(cr, -20, 40, 50, 3.2, pale_yellow);
+  scale.mark(cr, -20, 47, 57, 3.2, pale_yellow);
   const double gap = (scale.degrees(600) + scale.degrees(0)) / 2 * M_PI / 180.0;
   text_at(cr, "PSI", scale.cx() + 36 * std::sin(gap), scale.cy() - 36 * std::cos(gap), 8, white);
   disc(cr, scale.cx(), scale.cy(), 5, needle_grey);
@@ -120,13 +120,21 @@ void oil_face(cairo_t* cr, const vk4::oil::Member& m) {
 
   const bool pressure = m.quantity == o::Quantity::Pressure;
   const o::Range range = o::range(m.quantity);
+  // The needles reach 35 from their pivots; the marks run from there outwards (37 to 43
+  // for pressure, 35 to 41 for the narrower temperature labels) and the numbers stand
+  // beyond them, towards the middle of the face. Where the two scales' numbers for
+  // a value would meet there (the middle of the range), one number serves both.
+  const double r = pressure ? 40 : 38, label_r = pressure ? 51 : 50, size = pressure ? 7 : 5.5;
+  struct Label {
+    std::string text;
+    double x, y;
+  };
+  std::vector<Label> labels[2];
+  int side_index = 0;
   for (const o::Side* side : {&m.left, &m.right}) {
     const Scale scale = side->row_count == 3
                             ? Scale(side->pivot_at, side->rows)
                             : Scale(side->pivot_at, std::array{side->rows[0], side->rows[1]});
-    // The needles reach 20 from their pivots: the numbers stand between their tips and
-    // the marks, which run from 37 to 43.
-    const double r = 40;
     if (pressure) {
       scale.band(cr, 0, 5, r - 2, r + 3, band_red);
       scale.band(cr, 5, 18.5, r - 2, r + 3, band_green);
@@ -140,10 +148,21 @@ void oil_face(cairo_t* cr, const vk4::oil::Member& m) {
       if (labelled) {
         std::string t = std::to_string(static_cast<int>(v));
         if (!pressure && v > 0) t = "+" + t;
-        scale.label(cr, v, r - 11, t, pressure ? 7 : 6, white);
+        labels[side_index].push_back({t, scale.x(v, label_r), scale.y(v, label_r)});
       }
     }
     disc(cr, side->pivot_at.x, side->pivot_at.y, 4.5, needle_grey);
+    ++side_index;
+  }
+  for (size_t i = 0; i < labels[0].size(); ++i) {
+    const Label& a = labels[0][i];
+    const Label& b = labels[1][i];
+    if (std::abs(a.x - b.x) < 5 * size && std::abs(a.y - b.y) < 2 * size) {
+      text_at(cr, a.text, (a.x + b.x) / 2, (a.y + b.y) / 2, size, white);
+    } else {
+      text_at(cr, a.text, a.x, a.y, size, white);
+      text_at(cr, b.text, b.x, b.y, size, white);
+    }
   }
   text_at(cr, m.top, w / 2, 22, 10, white);
   text_at(cr, m.bottom, w / 2, h - 22, 10, white);
@@ -155,14 +174,14 @@ void fuelflow_dial(cairo_t* cr, bool legends) {
   namespace f = vk4::fuelflow;
   const Scale scale(f::pivot_at, f::rows);
   round_dial(cr, scale.cx(), scale.cy(), 108, 117);
-  // The needle is drawn 80 beyond the pivot: the marks end there and the numbers stand
+  // The needle reaches 89 from the pivot: the marks end there and the numbers stand
   // beyond them.
   for (int i = 0; i <= 55; ++i) {
     const double v = i / 5.0;
     const bool unit = i % 5 == 0;
-    scale.mark(cr, v, unit ? 68 : 74, 80, unit ? 2.6 : 1.2, white);
+    scale.mark(cr, v, unit ? 78 : 83, 89, unit ? 2.6 : 1.2, white);
   }
-  for (int v : {0, 4, 6, 8, 10}) scale.label(cr, v, 93, std::to_string(v), 13, white);
+  for (int v : {0, 4, 6, 8, 10}) scale.label(cr, v, 98, std::to_string(v), 11, white);
   disc(cr, scale.cx(), scale.cy(), 25, hub_grey);
   ring(cr, scale.cx(), scale.cy(), 25, 1, outline);
   // The legends in the sector the needle never crosses, between 11 and 0: above the
@@ -203,8 +222,7 @@ void add_engine(Catalogue& c) {
                  {{m.background, m.size, [smooth](cairo_t* cr) { tgt_dial(cr, smooth); }},
                   {vk4::tgt::needle_bitmap, vk4::tgt::needle_size,
                    [](cairo_t* cr) {
-                     bar_needle(cr, vk4::tgt::needle_size, vk4::tgt::needle_bar_from, 0, false,
-                                vk4::tgt::needle_pivot.x + 48);
+                     bar_needle(cr, vk4::tgt::needle_size, vk4::tgt::needle_bar_from, 0, false);
                    }}},
                  {sweep(m.background, vk4::tgt::needle_bitmap, vk4::tgt::pivot_at,
                         vk4::tgt::needle_pivot, vk4::tgt::rows)}});
@@ -213,25 +231,20 @@ void add_engine(Catalogue& c) {
     c.push_back({std::string(m.name),
                  {{vk4::psi::dial_bitmap, vk4::psi::size, psi_dial},
                   {vk4::psi::needle_bitmap, vk4::psi::needle_size,
-                   [](cairo_t* cr) {
-                     // 50 beyond the pivot, short of the numbers.
-                     bar_needle(cr, vk4::psi::needle_size, 16, 16, true,
-                                vk4::psi::needle_pivot.x + 50);
-                   }}},
+                   [](cairo_t* cr) { bar_needle(cr, vk4::psi::needle_size, 16, 16, true); }}},
                  {sweep(vk4::psi::dial_bitmap, vk4::psi::needle_bitmap, vk4::psi::pivot_at,
                         vk4::psi::needle_pivot, vk4::psi::rows)}});
   for (const auto& m : vk4::oil::members)
-    c.push_back(
-        {std::string(m.name),
-         {{vk4::oil::face_bitmap, vk4::oil::size, [&m](cairo_t* cr) { oil_face(cr, m); }},
-          {m.left.bitmap, vk4::oil::needle_size,
-           [&m](cairo_t* cr) { wedge_needle(cr, vk4::oil::needle_size, m.left.pivot.x + 20); }},
-          {m.right.bitmap, vk4::oil::needle_size,
-           [&m](cairo_t* cr) { wedge_needle(cr, vk4::oil::needle_size, m.right.pivot.x + 20); }}},
-         {sweep(vk4::oil::face_bitmap, m.left.bitmap, m.left.pivot_at, m.left.pivot, m.left.rows,
-                static_cast<size_t>(m.left.row_count)),
-          sweep(vk4::oil::face_bitmap, m.right.bitmap, m.right.pivot_at, m.right.pivot,
-                m.right.rows, static_cast<size_t>(m.right.row_count))}});
+    c.push_back({std::string(m.name),
+                 {{vk4::oil::face_bitmap, vk4::oil::size, [&m](cairo_t* cr) { oil_face(cr, m); }},
+                  {m.left.bitmap, vk4::oil::needle_size,
+                   [](cairo_t* cr) { wedge_needle(cr, vk4::oil::needle_size); }},
+                  {m.right.bitmap, vk4::oil::needle_size,
+                   [](cairo_t* cr) { wedge_needle(cr, vk4::oil::needle_size); }}},
+                 {sweep(vk4::oil::face_bitmap, m.left.bitmap, m.left.pivot_at, m.left.pivot,
+                        m.left.rows, static_cast<size_t>(m.left.row_count)),
+                  sweep(vk4::oil::face_bitmap, m.right.bitmap, m.right.pivot_at, m.right.pivot,
+                        m.right.rows, static_cast<size_t>(m.right.row_count))}});
   for (const auto& m : vk4::fuelflow::members) {
     const bool legends = m.readout;
     c.push_back(
@@ -240,8 +253,7 @@ void add_engine(Catalogue& c) {
            [legends](cairo_t* cr) { fuelflow_dial(cr, legends); }},
           {vk4::fuelflow::needle_bitmap, vk4::fuelflow::needle_size,
            [](cairo_t* cr) {
-             bar_needle(cr, vk4::fuelflow::needle_size, vk4::fuelflow::needle_bar_from, 0, false,
-                        vk4::fuelflow::needle_pivot.x + 80);
+             bar_needle(cr, vk4::fuelflow::needle_size, vk4::fuelflow::needle_bar_from, 0, false);
            }}},
          {sweep(vk4::fuelflow::dial_bitmap, vk4::fuelflow::needle_bitmap, vk4::fuelflow::pivot_at,
                 vk4::fuelflow::needle_pivot, vk4::fuelflow::rows)}});
