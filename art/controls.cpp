@@ -2,6 +2,7 @@
 // propeller lights, the crossfeed selector, the flap dial and the gear handle.
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "art/catalogue.h"
 #include "art/dial.h"
@@ -235,27 +236,42 @@ void light_20_18(cairo_t* cr, bool lit) {
 
 namespace xf = vk4::xfeed;
 
+// Where the crossfeed knob's pointer points in each state, degrees clockwise from 12
+// o'clock: the face's marks are drawn at the same directions, so that the pointer lies on
+// its mark.
+constexpr double xfeed_degrees[] = {0, -80, 80};  // OFF, LEFT, RIGHT
+static_assert(std::size(xfeed_degrees) == xf::knob_frames);
+constexpr double xfeed_cx = xf::knob_at.x + xf::knob_size.w / 2.0, xfeed_cy = 30;
+
 void xfeed_face(cairo_t* cr) {
+  const auto at = [](double degrees, double r) {
+    const double a = degrees * M_PI / 180;
+    return std::pair{xfeed_cx + r * std::sin(a), xfeed_cy - r * std::cos(a)};
+  };
   text_at(cr, "OFF", 50, 6, 8, white);
-  disc(cr, 50, 13, 1.5, white);
-  text_at(cr, "LEFT", 13, 22, 8, white);
-  line(cr, 22, 30, 30, 27, 1.2, white);
-  text_at(cr, "RIGHT", 87, 22, 8, white);
-  line(cr, 78, 30, 70, 27, 1.2, white);
-  disc(cr, 50, 30, 14, outline);
-  disc(cr, 50, 30, 13, grey);
+  const auto [ox, oy] = at(xfeed_degrees[0], 17);
+  disc(cr, ox, oy, 1.5, white);
+  for (int k : {1, 2}) {
+    const auto [x0, y0] = at(xfeed_degrees[k], 18);
+    const auto [x1, y1] = at(xfeed_degrees[k], 26);
+    line(cr, x0, y0, x1, y1, 1.6, white);
+  }
+  text_at(cr, "LEFT", 13, 20, 8, white);
+  text_at(cr, "RIGHT", 86, 20, 8, white);
+  disc(cr, xfeed_cx, xfeed_cy, 14, outline);
+  disc(cr, xfeed_cx, xfeed_cy, 13, grey);
   text_at(cr, "FUEL XFEED", 50, 55, 8, white);
 }
 
-// The knob with its pointer: frame 0 up (OFF), 1 up and to the left, 2 up and to the right.
+// The knob with its pointer, which reaches past the knob's rim to its mark: frame 0 up
+// (OFF), 1 to the left, 2 to the right.
 void xfeed_knob(cairo_t* cr, int frame) {
-  const double cx = xf::knob_size.w / 2.0, cy = 30;
-  const double a = frame == 0 ? 0 : frame == 1 ? -50 : 50;
+  const double cx = xf::knob_size.w / 2.0, cy = xfeed_cy;
   disc(cr, cx, cy, 14, outline);
   disc(cr, cx, cy, 13, grey);
   disc(cr, cx - 3, cy - 3, 6, {160, 160, 160});
-  const double r = a * M_PI / 180;
-  line(cr, cx - 4 * std::sin(r), cy + 4 * std::cos(r), cx + 12 * std::sin(r), cy - 12 * std::cos(r),
+  const double r = xfeed_degrees[frame] * M_PI / 180;
+  line(cr, cx - 4 * std::sin(r), cy + 4 * std::cos(r), cx + 15 * std::sin(r), cy - 15 * std::cos(r),
        3.5, white);
 }
 
