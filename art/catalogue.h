@@ -24,6 +24,7 @@ struct GaugeArt {
   std::string name;
   std::vector<Picture> pictures;
   std::vector<Sweep> sweeps;  // its needles' travel over its pictures
+  std::vector<Part> parts;    // its other moving parts
 };
 
 using Catalogue = std::vector<GaugeArt>;

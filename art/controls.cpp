@@ -78,7 +78,7 @@ void quadrant(cairo_t* cr) {
     const double x = l->at.x + t::rpm_lever_size.w / 2.0;
     rounded_box(cr, x - 3, 12, 6, 222, 3, slot_dark);
   }
-  text_at(cr, "MAX", 197, 9, 7, white);
+  text_at(cr, "MAX", 197, 4, 6.5, white);  // above the levers' heads at MAX
   arrow(cr, 197, 20, false);
   arrow(cr, 197, 222, true);
   text_at(cr, "R.P.M.", 197, 232, 7, white);
@@ -340,6 +340,17 @@ void add_controls(Catalogue& c) {
     for (const t::RpmLever* l : {&t::port_rpm, &t::starboard_rpm})
       q.pictures.push_back(
           {l->bitmap + k, t::rpm_lever_size, [k](cairo_t* cr) { rpm_lever(cr, k); }});
+  // The levers' travel, each frame where the quadrant draws it.
+  const auto frames = [](int32_t first, int count) {
+    std::vector<int32_t> ids;
+    for (int k = 0; k < count; ++k) ids.push_back(first + k);
+    return ids;
+  };
+  for (const t::HpCock* l : {&t::port, &t::starboard})
+    q.parts.push_back({t::face_bitmap, frames(l->bitmap, t::hp_cock_frames), l->at});
+  q.parts.push_back({t::face_bitmap, frames(t::flap_bitmap, t::flap_frames), t::flap_at});
+  for (const t::RpmLever* l : {&t::port_rpm, &t::starboard_rpm})
+    q.parts.push_back({t::face_bitmap, frames(l->bitmap, t::rpm_lever_frames), l->at});
   c.push_back(std::move(q));
 
   c.push_back({"vk4_engselect",
@@ -366,6 +377,7 @@ void add_controls(Catalogue& c) {
   for (int k = 0; k < xf::knob_frames; ++k)
     x.pictures.push_back(
         {xf::knob_bitmap + k, xf::knob_size, [k](cairo_t* cr) { xfeed_knob(cr, k); }});
+  x.parts.push_back({xf::face_bitmap, frames(xf::knob_bitmap, xf::knob_frames), xf::knob_at});
   c.push_back(std::move(x));
   c.push_back({"vk4_flaps",
                {{vk4::flaps::dial_bitmap, vk4::flaps::size, flap_dial},

@@ -88,10 +88,19 @@ void write_gauge(const fs::path& out, const art::GaugeArt& g, bool png) {
          art::labels_under(art::swept(sw, flat.at(sw.needle), w, h), w, h, labels[sw.background]))
       under += (under.empty() ? "" : ", ") + t;
   }
+  for (const art::Part& part : g.parts) {
+    cairo_surface_t* bg = flat.at(part.background);
+    const int w = cairo_image_surface_get_width(bg), h = cairo_image_surface_get_height(bg);
+    std::vector<cairo_surface_t*> frames;
+    for (int32_t id : part.frames) frames.push_back(flat.at(id));
+    for (const std::string& t :
+         art::labels_under(art::covered(part, frames, w, h), w, h, labels[part.background]))
+      under += (under.empty() ? "" : ", ") + t;
+  }
   for (auto& [id, s] : flat) cairo_surface_destroy(s);
   if (!under.empty())
-    throw std::runtime_error(g.name + ": labels under a needle's travel, hidden when it rests " +
-                             "or passes there: " + under);
+    throw std::runtime_error(g.name + ": labels under a needle's or a moving part's travel, " +
+                             "hidden when it rests or passes there: " + under);
   as +=
       "\t.section .data.rel.ro,\"aw\"\n\t.balign 8\n\t.globl vk4_resource_table\n"
       "\t.type vk4_resource_table, @object\nvk4_resource_table:\n" +

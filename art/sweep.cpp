@@ -59,6 +59,26 @@ std::vector<bool> swept(const Sweep& s, cairo_surface_t* needle, int w, int h) {
   return mask;
 }
 
+std::vector<bool> covered(const Part& p, const std::vector<cairo_surface_t*>& frames, int w,
+                          int h) {
+  std::vector<bool> mask(static_cast<size_t>(w) * h, false);
+  for (cairo_surface_t* f : frames) {
+    cairo_surface_flush(f);
+    const int fw = cairo_image_surface_get_width(f), fh = cairo_image_surface_get_height(f);
+    const int stride = cairo_image_surface_get_stride(f);
+    const uint8_t* data = cairo_image_surface_get_data(f);
+    for (int y = 0; y < fh; ++y)
+      for (int x = 0; x < fw; ++x) {
+        const int px = p.at.x + x, py = p.at.y + y;
+        if (px < 0 || px >= w || py < 0 || py >= h) continue;
+        if ((reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride)[x] &
+             0xFFFFFF) != 0)
+          mask[static_cast<size_t>(py) * w + px] = true;
+      }
+  }
+  return mask;
+}
+
 std::vector<std::string> labels_under(const std::vector<bool>& mask, int w, int h,
                                       const std::vector<InkBox>& labels) {
   std::vector<std::string> out;

@@ -35,6 +35,19 @@ Sweep sweep(int32_t background, int32_t needle, PIXPOINT pivot_at, PIXPOINT need
   return s;
 }
 
+// A moving part that is not a needle: an icon whose frames are drawn at one place over
+// one of its gauge's pictures (a lever, a knob, a button). What any of its frames covers is
+// covered some of the time.
+struct Part {
+  int32_t background;
+  std::vector<int32_t> frames;  // the icon's bitmaps, frame 0 first
+  PIXPOINT at;                  // where the icon's top-left corner sits on the background
+};
+
+// The pixels of a picture of size w x h that any of the part's frames (flattened RGB24
+// bitmaps, black transparent) covers.
+std::vector<bool> covered(const Part& p, const std::vector<cairo_surface_t*>& frames, int w, int h);
+
 // A label's ink, in the picture's pixels.
 struct InkBox {
   double x0, y0, x1, y1;

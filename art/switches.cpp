@@ -24,7 +24,7 @@ void draw_background(cairo_t* cr, const vk4::switches::Member& m) {
 
 // up: the knob near the top edge; down: near the bottom edge.
 void draw_lever(cairo_t* cr, bool up) {
-  const double knob_y = up ? 13 : 45;
+  const double knob_y = up ? 16 : 45;  // up: clear of the legend above
   line(cr, pivot_x, pivot_y, pivot_x, knob_y, 5, outline);
   line(cr, pivot_x, pivot_y, pivot_x, knob_y, 3.4, light_grey);
   disc(cr, pivot_x, knob_y, 5, outline);
@@ -43,6 +43,8 @@ void add_switches(Catalogue& c) {
         {vk4::switches::lever_bitmap, lever_size, [](cairo_t* cr) { draw_lever(cr, false); }});
     g.pictures.push_back(
         {vk4::switches::lever_bitmap + 1, lever_size, [](cairo_t* cr) { draw_lever(cr, true); }});
+    g.parts.push_back(
+        {m.background, {vk4::switches::lever_bitmap, vk4::switches::lever_bitmap + 1}, m.lever_at});
     c.push_back(std::move(g));
   }
 }

@@ -109,3 +109,31 @@ TEST(ArtSweep, ALabelOnTheNeedlesTravelIsFoundAndOneBesideItIsNot) {
 }
 
 }  // namespace
+
+namespace {
+
+// A lever of two frames, its knob at the top in one and at the bottom in the other, drawn
+// at (10, 0) over a 40 x 40 picture: what it covers in either frame is covered.
+TEST(ArtSweep, AMovingPartCoversWhatAnyOfItsFramesCovers) {
+  cairo_surface_t* up = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 10, 40);
+  cairo_surface_t* down = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 10, 40);
+  for (auto [s, y] : {std::pair{up, 0}, std::pair{down, 30}}) {
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_rectangle(cr, 0, y, 10, 10);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+  }
+  const art::Part lever{0x100, {0x1100, 0x1101}, {10, 0}};
+  const auto mask = art::covered(lever, {up, down}, 40, 40);
+  const std::vector<art::InkBox> labels = {{12, 2, 18, 6, "under the knob up"},
+                                           {12, 32, 18, 36, "under the knob down"},
+                                           {12, 15, 18, 20, "between"},
+                                           {25, 2, 30, 6, "beside"}};
+  EXPECT_EQ(art::labels_under(mask, 40, 40, labels),
+            (std::vector<std::string>{"under the knob up", "under the knob down"}));
+  cairo_surface_destroy(up);
+  cairo_surface_destroy(down);
+}
+
+}  // namespace
