@@ -16,6 +16,9 @@ namespace b = vk4::buttons;
 constexpr Rgb key_grey = {196, 198, 200};
 constexpr Rgb legend_dark = {40, 40, 44};
 constexpr Rgb lit = {250, 250, 246};
+// The master key unlit: darker than the blank face, so that lit and unlit differ about
+// 4:1 in luminance, as the mode keys do (the light grey of the blank face was 1.7:1).
+constexpr Rgb unlit = {118, 120, 124};
 
 // The master key: a light grey face with a black right and bottom edge and black
 // corner pixels (the black is transparent).
@@ -23,7 +26,7 @@ void master_face(cairo_t* cr) { box(cr, 0, 0, b::key_size.w - 1, b::key_size.h -
 
 void master_key(cairo_t* cr, bool on) {
   master_face(cr);
-  if (on) box(cr, 1, 1, b::key_size.w - 3, b::key_size.h - 3, lit);
+  box(cr, 1, 1, b::key_size.w - 3, b::key_size.h - 3, on ? lit : unlit);
   // Corner pixels stay black.
   cairo_save(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -121,8 +124,10 @@ void altset_plate(cairo_t* cr) {
   cairo_close_path(cr);
   cairo_fill(cr);
   text_at(cr, "ALT SET", 96.5, 18.5, 10, white);
-  box(cr, 15, 32, 106, 33, {200, 204, 210});  // the light border
-  box(cr, 17, 34, 102, 29, {20, 22, 26});     // the dark window
+  // The window, centred on the readout's digits as the host lays them out at their usual
+  // five characters.
+  box(cr, 18, 35, 106, 33, {200, 204, 210});  // the light border
+  box(cr, 20, 37, 102, 29, {20, 22, 26});     // the dark window
   disc(cr, 164, 51, 19, {26, 30, 38});        // shadow
   disc(cr, 161, 48, 19, outline);
   disc(cr, 161, 48, 18, {196, 198, 202});

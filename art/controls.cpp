@@ -155,8 +155,8 @@ void selector_face(cairo_t* cr) {
   cairo_new_path(cr);
   cairo_arc(cr, 40, 18, 15, M_PI * 1.7, M_PI * 1.95);
   cairo_stroke(cr);
-  text_at(cr, "LEFT", 16, 46, 7.5, white);
-  text_at(cr, "RIGHT", 63, 46, 7.5, white);
+  text_at(cr, "LEFT", 16, 46, 8, white);  // (at 7.5 the hinting opened a gap: "LE FT")
+  text_at(cr, "RIGHT", 63, 46, 8, white);
 }
 
 // The lever turns about the recess (19, 15 in the icon): frame 0 to the left, 1 to the right.
