@@ -41,7 +41,7 @@ void hp_gate(cairo_t* cr, const t::HpCock& lever, double legend_x) {
   text_at(cr, "OPEN", legend_x, mid(lever.open), 6.5, white);
   text_at(cr, "H.P.C.", legend_x, mid(lever.shut) - 4, 6.5, white);
   text_at(cr, "SHUT", legend_x, mid(lever.shut) + 4, 6.5, white);
-  text_at(cr, "FEATHER", legend_x, 172, 6, white);
+  text_at(cr, "FEATHER", legend_x, 172, 5.5, white);  // at 6 it touched the port slot
   arrow(cr, legend_x, (mid(lever.lock_out) + mid(lever.open)) / 2 + 1, true);
   arrow(cr, legend_x, (mid(lever.open) + mid(lever.shut)) / 2 + 1, true);
   arrow(cr, legend_x, 160, true);
