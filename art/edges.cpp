@@ -38,14 +38,16 @@ cairo_surface_t* flatten(cairo_surface_t* argb) {
   return out;
 }
 
+uint32_t rgb_at(cairo_surface_t* rgb24, int x, int y) {
+  const uint8_t* row = cairo_image_surface_get_data(rgb24) +
+                       static_cast<size_t>(y) * cairo_image_surface_get_stride(rgb24);
+  return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
+}
+
 int dark_fringe(cairo_surface_t* rgb24) {
   cairo_surface_flush(rgb24);
   const int w = cairo_image_surface_get_width(rgb24), h = cairo_image_surface_get_height(rgb24);
-  const int stride = cairo_image_surface_get_stride(rgb24);
-  const uint8_t* data = cairo_image_surface_get_data(rgb24);
-  const auto at = [&](int x, int y) {
-    return reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride)[x] & 0xFFFFFF;
-  };
+  const auto at = [&](int x, int y) { return rgb_at(rgb24, x, y); };
   int count = 0;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {

@@ -7,11 +7,17 @@
 
 #include <cairo.h>
 
+#include <cstdint>
+
 namespace art {
 
 // Pixels darker than this in every channel are written as pure black, the transparent
 // colour: nothing shows a speck of almost-black.
 inline constexpr int transparent_below = 6;
+
+// A pixel of a flattened (RGB24) picture, 0xRRGGBB: 0 is transparent black. The caller
+// flushes the surface first.
+uint32_t rgb_at(cairo_surface_t* rgb24, int x, int y);
 
 // An RGB24 copy of a drawn ARGB32 picture: a pixel at least half covered keeps its
 // colour, made opaque; any other, and any darker than transparent_below, is pure black.

@@ -79,23 +79,20 @@ void write_gauge(const fs::path& out, const art::GaugeArt& g, bool png) {
     table +=
         "\t.quad " + std::to_string(p.id) + ", " + label + ", " + label + "_end - " + label + "\n";
   }
-  // No label where a needle rests or passes.
+  // No label where a needle or another moving part rests or passes.
   std::string under;
-  for (const art::Sweep& sw : g.sweeps) {
-    cairo_surface_t* bg = flat.at(sw.background);
+  const auto check = [&](int32_t background, auto travel) {
+    cairo_surface_t* bg = flat.at(background);
     const int w = cairo_image_surface_get_width(bg), h = cairo_image_surface_get_height(bg);
-    for (const std::string& t :
-         art::labels_under(art::swept(sw, flat.at(sw.needle), w, h), w, h, labels[sw.background]))
+    for (const std::string& t : art::labels_under(travel(w, h), w, h, labels[background]))
       under += (under.empty() ? "" : ", ") + t;
-  }
+  };
+  for (const art::Sweep& sw : g.sweeps)
+    check(sw.background, [&](int w, int h) { return art::swept(sw, flat.at(sw.needle), w, h); });
   for (const art::Part& part : g.parts) {
-    cairo_surface_t* bg = flat.at(part.background);
-    const int w = cairo_image_surface_get_width(bg), h = cairo_image_surface_get_height(bg);
     std::vector<cairo_surface_t*> frames;
     for (int32_t id : part.frames) frames.push_back(flat.at(id));
-    for (const std::string& t :
-         art::labels_under(art::covered(part, frames, w, h), w, h, labels[part.background]))
-      under += (under.empty() ? "" : ", ") + t;
+    check(part.background, [&](int w, int h) { return art::covered(part, frames, w, h); });
   }
   for (auto& [id, s] : flat) cairo_surface_destroy(s);
   if (!under.empty())

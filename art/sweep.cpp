@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "art/edges.h"
+
 namespace art {
 namespace {
 std::vector<InkBox> noted;
@@ -31,14 +33,11 @@ std::vector<bool> swept(const Sweep& s, cairo_surface_t* needle, int w, int h) {
   if (s.stops.empty()) return mask;
   cairo_surface_flush(needle);
   const int nw = cairo_image_surface_get_width(needle), nh = cairo_image_surface_get_height(needle);
-  const int stride = cairo_image_surface_get_stride(needle);
-  const uint8_t* data = cairo_image_surface_get_data(needle);
   // The needle's inked pixels, from its pivot; the bitmap points along +x.
   std::vector<std::pair<double, double>> ink;
   for (int y = 0; y < nh; ++y)
     for (int x = 0; x < nw; ++x)
-      if ((reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride)[x] &
-           0xFFFFFF) != 0)
+      if (rgb_at(needle, x, y) != 0)
         ink.push_back({x + 0.5 - s.needle_pivot.x, y + 0.5 - s.needle_pivot.y});
   // Every value from the first row's to the last's, in steps fine enough that no pixel
   // of the needle's far end is skipped.
@@ -65,14 +64,10 @@ std::vector<bool> covered(const Part& p, const std::vector<cairo_surface_t*>& fr
   for (cairo_surface_t* f : frames) {
     cairo_surface_flush(f);
     const int fw = cairo_image_surface_get_width(f), fh = cairo_image_surface_get_height(f);
-    const int stride = cairo_image_surface_get_stride(f);
-    const uint8_t* data = cairo_image_surface_get_data(f);
     for (int y = 0; y < fh; ++y)
       for (int x = 0; x < fw; ++x) {
         const int px = p.at.x + x, py = p.at.y + y;
-        if (px < 0 || px >= w || py < 0 || py >= h) continue;
-        if ((reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride)[x] &
-             0xFFFFFF) != 0)
+        if (px >= 0 && px < w && py >= 0 && py < h && rgb_at(f, x, y) != 0)
           mask[static_cast<size_t>(py) * w + px] = true;
       }
   }
