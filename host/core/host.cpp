@@ -1,6 +1,7 @@
 #include "host/core/host.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "framework/drawing_rules.h"
@@ -43,12 +44,29 @@ constexpr int max_elements = Module::max_elements;
 
 // ---- instance ------------------------------------------------------------------------
 
-Instance::Instance(Host& host, Module& module, std::string name, PIXPOINT position)
-    : host_(&host), module_(&module), name_(std::move(name)), position_(position) {}
+Instance::Instance(Host& host, Module& module, std::string name, PIXPOINT position, double scale)
+    : host_(&host), module_(&module), name_(std::move(name)), position_(position), scale_(scale) {
+  if (!(scale > 0 && scale <= 64)) throw std::invalid_argument("a gauge's scale is above 0");
+}
 
 Size Instance::size() const {
   const Bitmap& b = module_->bitmap(module_->root()->bitmap);
   return {b.w, b.h};
+}
+
+Size Instance::shown_size() const {
+  const Size s = size();
+  if (scale_ == 1) return s;
+  return {static_cast<int>(std::ceil(s.w * scale_)), static_cast<int>(std::ceil(s.h * scale_))};
+}
+
+std::optional<PIXPOINT> Instance::local_point(int panel_x, int panel_y) const {
+  const Size s = size();
+  // The gauge pixel whose enlarged square holds the panel pixel's centre.
+  const double x = std::floor((panel_x - position_.x + 0.5) / scale_);
+  const double y = std::floor((panel_y - position_.y + 0.5) / scale_);
+  if (x < 0 || y < 0 || x >= s.w || y >= s.h) return std::nullopt;
+  return PIXPOINT{static_cast<int32_t>(x), static_cast<int32_t>(y)};
 }
 
 void Instance::service(int32_t code, uint32_t extra) {
@@ -223,7 +241,7 @@ void Host::drop_module_storage(const Module& m) {
   std::erase_if(bindings_, [&](const Binding& b) { return m.contains(b.var); });
 }
 
-Instance& Host::place(Module& module, PIXPOINT at, std::string name) {
+Instance& Host::place(Module& module, PIXPOINT at, std::string name, double scale) {
   if (name.empty()) {
     const std::string base = module.name();
     name = base;
@@ -235,7 +253,7 @@ Instance& Host::place(Module& module, PIXPOINT at, std::string name) {
   } else if (find(name) != nullptr) {
     throw std::invalid_argument("a gauge named " + name + " is already placed");
   }
-  instances_.push_back(std::make_unique<Instance>(*this, module, name, at));
+  instances_.push_back(std::make_unique<Instance>(*this, module, name, at, scale));
   by_name_.emplace(std::move(name), instances_.back().get());
   return *instances_.back();
 }

@@ -75,12 +75,18 @@ class Observer {
 
 class Instance {
  public:
-  Instance(Host& host, Module& module, std::string name, PIXPOINT position);
+  Instance(Host& host, Module& module, std::string name, PIXPOINT position, double scale = 1);
 
   Module& module() const { return *module_; }
   const std::string& name() const { return name_; }
   PIXPOINT position() const { return position_; }
   Size size() const;  // the background's size
+  // How large the panel shows the gauge: its pictures are drawn `scale` times their size
+  // (1 unless the layout says otherwise), covering shown_size() panel pixels.
+  double scale() const { return scale_; }
+  Size shown_size() const;
+  // The gauge's own pixel under a panel pixel, if the gauge covers it.
+  std::optional<PIXPOINT> local_point(int panel_x, int panel_y) const;
 
   // One service call with any code and extra word.
   void service(int32_t code, uint32_t extra = 0);
@@ -107,6 +113,7 @@ class Instance {
   Module* module_;
   std::string name_;
   PIXPOINT position_;
+  double scale_;
   bool killed_ = false;
   std::vector<ElementState> elements_;
   std::map<const ELEMENT_HEADER*, std::vector<char>> text_buffers_;
@@ -150,8 +157,8 @@ class Host {
   void unload(Module& module);
   // Places an instance (no service call yet). An empty name takes the gauge's name,
   // with "#2", "#3" ... for further placements. A name already placed is refused
-  // (std::invalid_argument).
-  Instance& place(Module& module, PIXPOINT at = {0, 0}, std::string name = "");
+  // (std::invalid_argument). `scale` is how large the panel shows it (above 0).
+  Instance& place(Module& module, PIXPOINT at = {0, 0}, std::string name = "", double scale = 1);
   // Kills the instance if it is still alive, then removes it.
   void remove(Instance& instance);
   Instance* find(std::string_view name);

@@ -1,5 +1,6 @@
 #include "host/core/layout.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,12 +27,8 @@ int line_of(const std::string& text, size_t byte) {
 std::string shown(const json& v) { return printable(v.dump(), 40); }
 
 uint32_t parse_colour(const json& v, const std::string& where) {
-  if (v.is_string()) {
-    const std::string s = v.get<std::string>();
-    if (s.size() == 7 && s[0] == '#' &&
-        s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos)
-      return static_cast<uint32_t>(std::strtoul(s.c_str() + 1, nullptr, 16));
-  }
+  if (v.is_string())
+    if (auto c = colour_from_text(v.get<std::string>())) return *c;
   throw LayoutError(where + ": \"colour\" is " + shown(v) + "; expected a text \"#RRGGBB\"");
 }
 
@@ -72,7 +69,81 @@ int whole(const json& v, const std::string& where, int lo, int hi) {
   return static_cast<int>(n);
 }
 
+std::string plain(double d) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%g", d);
+  return b;
+}
+
+double number(const json& v, const std::string& where, double lo, double hi) {
+  if (!v.is_number()) throw LayoutError(where + " is " + shown(v) + "; expected a number");
+  const double d = v.get<double>();
+  if (!(d >= lo && d <= hi))
+    throw LayoutError(where + " is " + shown(v) + ", out of range (" + plain(lo) + " to " +
+                      plain(hi) + ")");
+  return d;
+}
+
+// Refuses any key but the ones listed (a misspelt key should not pass unnoticed).
+void known_keys(const json& object, std::initializer_list<const char*> keys,
+                const std::string& where) {
+  for (const auto& [key, value] : object.items()) {
+    bool known = false;
+    std::string list;
+    for (const char* k : keys) {
+      known = known || key == k;
+      list += (list.empty() ? "" : ", ") + std::string(k);
+    }
+    if (!known)
+      throw LayoutError(where + ": unknown key \"" + printable(key) + "\" (" + list + ")");
+  }
+}
+
+PIXPOINT point(const json& g, const std::string& where) {
+  if (!g.contains("at") || !g["at"].is_array() || g["at"].size() != 2)
+    throw LayoutError(where + ": \"at\" is [x, y]");
+  return {whole(g["at"][0], where + ": x", -16384, 16384),
+          whole(g["at"][1], where + ": y", -16384, 16384)};
+}
+
+Placard parse_placard(const json& p, const std::string& where) {
+  if (!p.is_object()) throw LayoutError(where + " is " + shown(p) + "; expected an object");
+  if (!p.contains("text")) throw LayoutError(where + " has no \"text\"");
+  Placard pl;
+  pl.text = text_field(p["text"], where, "text", "a text that is not empty");
+  const std::string here = where + " (" + printable(pl.text, 24) + ")";
+  known_keys(p, {"text", "at", "size", "colour", "align", "rule", "comment"}, here);
+  pl.at = point(p, here);
+  if (p.contains("size")) pl.size = number(p["size"], here + ": size", 3, 200);
+  if (p.contains("colour")) pl.colour = parse_colour(p["colour"], here);
+  if (p.contains("align")) {
+    const json& a = p["align"];
+    if (a == "left")
+      pl.align = Placard::Align::Left;
+    else if (a == "centre")
+      pl.align = Placard::Align::Centre;
+    else if (a == "right")
+      pl.align = Placard::Align::Right;
+    else
+      throw LayoutError(here + ": \"align\" is " + shown(a) +
+                        "; expected \"left\", \"centre\" or \"right\"");
+  }
+  if (p.contains("rule")) {
+    if (!p["rule"].is_boolean())
+      throw LayoutError(here + ": \"rule\" is " + shown(p["rule"]) + "; expected true or false");
+    pl.rule = p["rule"].get<bool>();
+  }
+  return pl;
+}
+
 }  // namespace
+
+std::optional<uint32_t> colour_from_text(std::string_view s) {
+  if (s.size() != 7 || s[0] != '#' ||
+      s.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string_view::npos)
+    return std::nullopt;
+  return static_cast<uint32_t>(std::strtoul(std::string(s.substr(1)).c_str(), nullptr, 16));
+}
 
 Layout parse_layout(const std::string& text, const std::string& path) {
   json j;
@@ -99,9 +170,7 @@ Layout parse_layout(const std::string& text, const std::string& path) {
   if (!j.is_object()) throw LayoutError(path + ": a layout is a JSON object");
   Layout l;
   l.path = path;
-  for (const auto& [key, value] : j.items())
-    if (key != "panel" && key != "gauges" && key != "comment")
-      throw LayoutError(path + ": unknown key \"" + printable(key) + "\" (panel, gauges, comment)");
+  known_keys(j, {"panel", "gauges", "placards", "comment"}, path);
   if (!j.contains("panel") || !j["panel"].is_object())
     throw LayoutError(path + ": no \"panel\" object");
   const json& p = j["panel"];
@@ -121,20 +190,22 @@ Layout parse_layout(const std::string& text, const std::string& path) {
     LayoutGauge lg;
     lg.module = text_field(g["module"], where, "module", "a gauge name or a file path");
     const std::string here = where + " (" + printable(lg.module) + ")";
-    for (const auto& [key, value] : g.items())
-      if (key != "module" && key != "at" && key != "name" && key != "comment")
-        throw LayoutError(here + ": unknown key \"" + printable(key) +
-                          "\" (module, at, name, comment)");
-    if (!g.contains("at") || !g["at"].is_array() || g["at"].size() != 2)
-      throw LayoutError(here + ": \"at\" is [x, y]");
-    lg.at = {whole(g["at"][0], here + ": x", -16384, 16384),
-             whole(g["at"][1], here + ": y", -16384, 16384)};
+    known_keys(g, {"module", "at", "name", "scale", "comment"}, here);
+    lg.at = point(g, here);
+    if (g.contains("scale"))
+      lg.scale = number(g["scale"], here + ": scale", min_gauge_scale, max_gauge_scale);
     if (g.contains("name")) {
       lg.name = text_field(g["name"], here, "name", "a text that is not empty");
       if (!names.insert(lg.name).second)
         throw LayoutError(here + ": the name \"" + printable(lg.name) + "\" is taken");
     }
     l.gauges.push_back(std::move(lg));
+  }
+  if (j.contains("placards")) {
+    if (!j["placards"].is_array()) throw LayoutError(path + ": \"placards\" is a list");
+    n = 0;
+    for (const json& p : j["placards"])
+      l.placards.push_back(parse_placard(p, path + ": placard " + std::to_string(++n)));
   }
   return l;
 }
@@ -161,7 +232,7 @@ std::vector<Instance*> place_layout(Host& h, const Layout& layout,
                         "\" on the module path" +
                         (list.empty() ? "" : " (the closest: " + list + ")"));
     }
-    placed.push_back(&h.place(h.load(resolve_module(module, module_path)), g.at, g.name));
+    placed.push_back(&h.place(h.load(resolve_module(module, module_path)), g.at, g.name, g.scale));
   }
   return placed;
 }

@@ -22,23 +22,21 @@ uint64_t state_digest(const host::Instance& g) {
   return h;
 }
 
-PanelRenderer::PanelRenderer(Renderer& r, int width, int height, uint32_t colour)
-    : r_(r), colour_(colour), static_(width, height), frame_(width, height) {}
+PanelRenderer::PanelRenderer(Renderer& r, const host::Layout& layout)
+    : r_(r),
+      layout_(layout),
+      static_(layout.width, layout.height),
+      frame_(layout.width, layout.height) {}
 
 void PanelRenderer::prepare(const host::Host& h) {
   placed_.clear();
   cairo_t* cr = cairo_create(static_.surface());
-  cairo_set_source_rgb(cr, ((colour_ >> 16) & 0xFF) / 255.0, ((colour_ >> 8) & 0xFF) / 255.0,
-                       (colour_ & 0xFF) / 255.0);
-  cairo_paint(cr);
+  r_.draw_backdrop(cr, layout_);
   for (const auto& g : h.instances()) {
-    const host::Size s = g->size();
+    const host::Size s = g->shown_size();
     placed_.push_back({g.get(), g->position().x, g->position().y, s.w, s.h, 0});
     if (g->elements().empty()) continue;
-    cairo_save(cr);
-    cairo_translate(cr, g->position().x, g->position().y);
-    r_.draw(cr, *g, {.first_element = 0, .last_element = 0});  // the background alone
-    cairo_restore(cr);
+    r_.draw_placed(cr, *g, {.first_element = 0, .last_element = 0});  // the background alone
   }
   cairo_destroy(cr);
   cairo_surface_flush(static_.surface());
@@ -66,8 +64,7 @@ void PanelRenderer::draw_moving(cairo_t* cr, const Placed& p, int cx, int cy, in
   cairo_save(cr);
   cairo_rectangle(cr, cx, cy, cw, ch);
   cairo_clip(cr);
-  cairo_translate(cr, p.x, p.y);
-  r_.draw(cr, *p.instance, {.first_element = 1});
+  r_.draw_placed(cr, *p.instance, {.first_element = 1});
   cairo_restore(cr);
 }
 

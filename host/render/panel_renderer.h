@@ -1,6 +1,7 @@
 // The whole panel in one framebuffer, drawn incrementally: the static layer (the panel's
-// colour and every gauge's background) is prepared once; a frame copies the static layer
-// back only where a gauge changed and draws that gauge's moving elements over it.
+// colour and placards and every gauge's background) is prepared once; a frame copies the
+// static layer back only where a gauge changed and draws that gauge's moving elements
+// over it.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,7 @@ uint64_t state_digest(const host::Instance& g);
 
 class PanelRenderer {
  public:
-  PanelRenderer(Renderer& r, int width, int height, uint32_t colour);
+  PanelRenderer(Renderer& r, const host::Layout& layout);
 
   // The static layer for the host's gauges as placed now; call again when gauges are
   // placed or removed.
@@ -40,7 +41,7 @@ class PanelRenderer {
   void draw_moving(cairo_t* cr, const Placed& p, int cx, int cy, int cw, int ch);
 
   Renderer& r_;
-  uint32_t colour_;
+  host::Layout layout_;
   Picture static_;
   Picture frame_;
   std::vector<Placed> placed_;

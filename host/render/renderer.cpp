@@ -277,6 +277,15 @@ TextLayout Renderer::layout_text(const ELEMENT_STRING& e, const std::string& tex
 void Renderer::draw(cairo_t* cr, const host::Instance& g, DrawOptions o) {
   const host::Module& m = g.module();
   const auto& elements = g.elements();
+  // On a gauge shown at another scale each picture is smoothed bilinearly: cheaper than
+  // Cairo's default, and alike for the small factors a layout uses.
+  cairo_matrix_t matrix;
+  cairo_get_matrix(cr, &matrix);
+  const bool scaled = matrix.xx != 1 || matrix.yy != 1 || matrix.xy != 0 || matrix.yx != 0;
+  auto paint = [&] {
+    if (scaled) cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+    cairo_paint(cr);
+  };
   for (size_t i = o.first_element; i < elements.size() && i <= o.last_element; ++i) {
     const host::ElementState& s = elements[i];
     const ELEMENT_HEADER& e = *s.element;
@@ -288,7 +297,7 @@ void Renderer::draw(cairo_t* cr, const host::Instance& g, DrawOptions o) {
         const int32_t id = e.kind == ELEMENT_KIND_ICON ? e.bitmap + s.frame : e.bitmap;
         if (cairo_surface_t* b = bitmap(m, id, transparent)) {
           cairo_set_source_surface(cr, b, e.position.x, e.position.y);
-          cairo_paint(cr);
+          paint();
         }
         break;
       }
@@ -297,14 +306,14 @@ void Renderer::draw(cairo_t* cr, const host::Instance& g, DrawOptions o) {
           const Turned& t = turned(b, e.pivot, s.degrees);
           cairo_set_source_surface(cr, t.surface, e.position.x - t.pivot_x,
                                    e.position.y - t.pivot_y);
-          cairo_paint(cr);
+          paint();
         }
         break;
       }
       case ELEMENT_KIND_STRING: {
         const auto& str = reinterpret_cast<const ELEMENT_STRING&>(e);
         cairo_set_source_surface(cr, text_box(str, s.text), e.position.x, e.position.y);
-        cairo_paint(cr);
+        paint();
         break;
       }
       case ELEMENT_KIND_SLIDER: {
@@ -313,7 +322,7 @@ void Renderer::draw(cairo_t* cr, const host::Instance& g, DrawOptions o) {
           const double x = e.position.x + std::round(std::clamp(s.offset_x, -1e6, 1e6));
           const double y = e.position.y + std::round(std::clamp(s.offset_y, -1e6, 1e6));
           cairo_set_source_surface(cr, b, x, y);
-          cairo_paint(cr);
+          paint();
         }
         break;
       }
@@ -333,22 +342,60 @@ Picture Renderer::draw(const host::Instance& g, DrawOptions o) {
   return p;
 }
 
-Picture Renderer::draw_panel(const host::Host& h, int width, int height, uint32_t colour) {
-  Picture p(width, height);
-  cairo_t* cr = cairo_create(p.surface());
-  set_rgb(cr, colour);
-  cairo_paint(cr);
-  for (const auto& g : h.instances()) {
-    cairo_save(cr);
-    cairo_translate(cr, g->position().x, g->position().y);
-    draw(cr, *g);
-    cairo_restore(cr);
+void Renderer::draw_placed(cairo_t* cr, const host::Instance& g, DrawOptions o) {
+  cairo_save(cr);
+  cairo_translate(cr, g.position().x, g.position().y);
+  if (g.scale() != 1) {
+    // Nothing outside the gauge's own rectangle: the smoothing would blur its edge into
+    // the panel's pixels next to it.
+    const host::Size shown = g.shown_size();
+    cairo_rectangle(cr, 0, 0, shown.w, shown.h);
+    cairo_clip(cr);
+    cairo_scale(cr, g.scale(), g.scale());
   }
+  draw(cr, g, o);
+  cairo_restore(cr);
+}
+
+void Renderer::draw_backdrop(cairo_t* cr, const host::Layout& l) {
+  cairo_save(cr);
+  set_rgb(cr, l.colour);
+  cairo_paint(cr);
+  for (const host::Placard& p : l.placards) {
+    set_font(cr, font("Liberation Sans", 700), 1);
+    cairo_text_extents_t cap;
+    cairo_text_extents(cr, "H", &cap);
+    // The size is a capital's height: the font's em from the face's own capitals.
+    set_font(cr, font("Liberation Sans", 700), p.size / (cap.height > 0 ? cap.height : 0.72));
+    cairo_text_extents_t t;
+    cairo_text_extents(cr, p.text.c_str(), &t);
+    const double x = p.align == host::Placard::Align::Left     ? p.at.x
+                     : p.align == host::Placard::Align::Centre ? p.at.x - t.x_advance / 2
+                                                               : p.at.x - t.x_advance;
+    set_rgb(cr, p.colour);
+    cairo_move_to(cr, x, p.at.y + p.size);
+    cairo_show_text(cr, p.text.c_str());
+    if (p.rule) {
+      const double y = std::round(p.at.y + p.size * 1.45) + 0.5;
+      cairo_set_line_width(cr, 1);
+      cairo_move_to(cr, std::round(x), y);
+      cairo_line_to(cr, std::round(x + t.x_advance), y);
+      cairo_stroke(cr);
+    }
+  }
+  cairo_restore(cr);
+}
+
+Picture Renderer::draw_panel(const host::Host& h, const host::Layout& l) {
+  Picture p(l.width, l.height);
+  cairo_t* cr = cairo_create(p.surface());
+  draw_backdrop(cr, l);
+  for (const auto& g : h.instances()) draw_placed(cr, *g);
   cairo_destroy(cr);
   return p;
 }
 
-void draw_hotspots(cairo_t* cr, const host::Instance& g, double scale,
+void draw_hotspots(cairo_t* cr, const host::Instance& g, double x0, double y0, double scale,
                    const std::vector<std::string>& labels) {
   const auto areas = g.areas();
   cairo_save(cr);
@@ -356,7 +403,7 @@ void draw_hotspots(cairo_t* cr, const host::Instance& g, double scale,
   cairo_set_font_size(cr, 10);
   for (size_t i = 0; i < areas.size(); ++i) {
     const PIXBOX& b = areas[i]->box;
-    const double x = (g.position().x + b.x) * scale, y = (g.position().y + b.y) * scale;
+    const double x = x0 + b.x * scale, y = y0 + b.y * scale;
     cairo_rectangle(cr, x + 0.5, y + 0.5, b.w * scale - 1, b.h * scale - 1);
     cairo_set_source_rgba(cr, 1.0, 0.85, 0.1, 0.20);
     cairo_fill_preserve(cr);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/core/host.h"
+#include "host/core/layout.h"
 
 namespace render {
 
@@ -68,8 +69,14 @@ class Renderer {
   Picture draw(const host::Instance& g, DrawOptions o = {});
   // Onto a Cairo context whose origin is the gauge's top-left corner.
   void draw(cairo_t* cr, const host::Instance& g, DrawOptions o = {});
-  // Every instance of the host at its position over a panel of one colour (0xRRGGBB).
-  Picture draw_panel(const host::Host& h, int width, int height, uint32_t colour);
+  // An instance at its position on the panel, enlarged by its scale (each element
+  // smoothly, when the scale is not 1).
+  void draw_placed(cairo_t* cr, const host::Instance& g, DrawOptions o = {});
+  // What lies under the gauges: the panel's colour and its placards.
+  void draw_backdrop(cairo_t* cr, const host::Layout& l);
+  // Every instance of the host, placed, over the layout's backdrop, on a picture of the
+  // layout's size.
+  Picture draw_panel(const host::Host& h, const host::Layout& l);
 
   // Drops what is cached of a module (before it is unloaded).
   void forget(const host::Module& m);
@@ -96,9 +103,9 @@ class Renderer {
   std::map<std::pair<const ELEMENT_STRING*, std::string>, cairo_surface_t*> texts_;
 };
 
-// Outlines each child area of an instance, drawn at `scale` over a picture of it (or of
-// the panel, with the instance at its position times scale), with a label per area.
-void draw_hotspots(cairo_t* cr, const host::Instance& g, double scale,
+// Outlines each child area of an instance drawn with its top-left corner at (x, y) and
+// `scale` picture pixels to a gauge pixel, with a label per area.
+void draw_hotspots(cairo_t* cr, const host::Instance& g, double x, double y, double scale,
                    const std::vector<std::string>& labels);
 
 }  // namespace render

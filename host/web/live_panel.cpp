@@ -95,6 +95,12 @@ const char* css_cursor(int32_t cursor) {
 
 LivePanel::LivePanel(PanelOptions o) : o_(std::move(o)) {
   layout_ = host::read_layout(o_.layout);
+  // The panel under the gauges never changes: drawn once.
+  render::Picture backdrop(layout_.width, layout_.height);
+  cairo_t* cr = cairo_create(backdrop.surface());
+  renderer_.draw_backdrop(cr, layout_);
+  cairo_destroy(cr);
+  backdrop_ = png_of(backdrop);
   build(true);
 }
 
@@ -199,12 +205,14 @@ json LivePanel::panel() {
                       {"module", g->module().name()},
                       {"at", {g->position().x, g->position().y}},
                       {"size", {size.w, size.h}},
+                      {"scale", g->scale()},
                       {"areas", areas}});
   }
   char colour[8];
   std::snprintf(colour, sizeof colour, "#%06X", layout_.colour);
   return {{"size", {layout_.width, layout_.height}},
           {"colour", colour},
+          {"backdrop", backdrop_},
           {"gauges", gauges},
           {"rate", sim::host_rate},
           {"panel", panel_version_}};
@@ -242,10 +250,8 @@ host::Instance* LivePanel::gauge_at(int x, int y, PIXPOINT& local) {
   const auto& instances = host_->instances();
   for (size_t i = instances.size(); i-- > 0;) {
     host::Instance& g = *instances[i];
-    const host::Size s = g.size();
-    const PIXPOINT p = {x - g.position().x, y - g.position().y};
-    if (p.x >= 0 && p.y >= 0 && p.x < s.w && p.y < s.h) {
-      local = p;
+    if (const auto p = g.local_point(x, y)) {
+      local = *p;
       return &g;
     }
   }

@@ -79,6 +79,7 @@ class LivePanel {
   std::unique_ptr<sim::Model> model_;
   render::Renderer renderer_;
   host::Layout layout_;
+  std::string backdrop_;  // the panel's colour and placards, a base64 PNG
   std::vector<Shown> shown_;
   std::deque<Logged> log_;
   uint64_t frame_ = 1;

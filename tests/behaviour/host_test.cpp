@@ -115,6 +115,27 @@ TEST(Layout, ReadsThePanelAndItsGauges) {
   ASSERT_EQ(l.gauges.size(), 2u);
   EXPECT_EQ(l.gauges[1].at.x, 200);
   EXPECT_EQ(l.gauges[1].name, "right");
+  EXPECT_EQ(l.gauges[1].scale, 1.0);
+  EXPECT_TRUE(l.placards.empty());
+}
+
+TEST(Layout, ReadsScalesAndPlacards) {
+  const host::Layout l = host::parse_layout(R"({"panel": {"size": [800, 600]},
+    "gauges": [{"module": "vk4_rpm1", "at": [10, 20], "scale": 1.5}],
+    "placards": [{"text": "ENGINES", "at": [40, 8], "size": 12, "align": "centre", "rule": true,
+                  "colour": "#FFFFFF"},
+                 {"text": "HDG", "at": [5, 6]}]})",
+                                            "p.json");
+  EXPECT_EQ(l.gauges[0].scale, 1.5);
+  ASSERT_EQ(l.placards.size(), 2u);
+  EXPECT_EQ(l.placards[0].text, "ENGINES");
+  EXPECT_EQ(l.placards[0].at.x, 40);
+  EXPECT_EQ(l.placards[0].size, 12);
+  EXPECT_EQ(l.placards[0].align, host::Placard::Align::Centre);
+  EXPECT_TRUE(l.placards[0].rule);
+  EXPECT_EQ(l.placards[0].colour, 0xFFFFFFu);
+  EXPECT_EQ(l.placards[1].align, host::Placard::Align::Left);
+  EXPECT_FALSE(l.placards[1].rule);
 }
 
 TEST(Layout, ErrorsNameTheFileAndWhatIsWrong) {
@@ -143,6 +164,29 @@ TEST(Layout, ErrorsNameTheFileAndWhatIsWrong) {
       {R"({"panel": {"size": [8, 1e999]}, "gauges": []})", "p.json: "},  // a number beyond a double
       {R"({"panel": {"size": [18446744073709551615, 6]}, "gauges": []})",
        "panel width is out of range"},
+      {R"({"panel": {"size": [8, 6]}, "gauges": [{"module": "m", "at": [1, 2], "scale": 0}]})",
+       "gauge 1 (m): scale is 0, out of range (0.25 to 8)"},
+      {R"({"panel": {"size": [8, 6]}, "gauges": [{"module": "m", "at": [1, 2], "scale": 8.5}]})",
+       "scale is 8.5, out of range"},
+      {R"({"panel": {"size": [8, 6]}, "gauges": [{"module": "m", "at": [1, 2], "scale": "2"}]})",
+       "scale is \"2\"; expected a number"},
+      {R"({"panel": {"size": [8, 6]}, "gauges": [], "placards": {}})", "\"placards\" is a list"},
+      {R"({"panel": {"size": [8, 6]}, "gauges": [], "placards": [{"at": [1, 2]}]})",
+       "placard 1 has no \"text\""},
+      {R"({"panel": {"size": [8, 6]}, "gauges": [], "placards": [{"text": "A"}]})",
+       "placard 1 (A): \"at\" is [x, y]"},
+      {R"({"panel": {"size": [8, 6]}, "gauges": [], "placards": [{"text": "A", "at": [1, 2],
+          "align": "center"}]})",
+       "\"align\" is \"center\"; expected \"left\", \"centre\" or \"right\""},
+      {R"({"panel": {"size": [8, 6]}, "gauges": [], "placards": [{"text": "A", "at": [1, 2],
+          "rule": 1}]})",
+       "\"rule\" is 1; expected true or false"},
+      {R"({"panel": {"size": [8, 6]}, "gauges": [], "placards": [{"text": "A", "at": [1, 2],
+          "size": 500}]})",
+       "size is 500, out of range (3 to 200)"},
+      {R"({"panel": {"size": [8, 6]}, "gauges": [], "placards": [{"text": "A", "at": [1, 2],
+          "font": "x"}]})",
+       "placard 1 (A): unknown key \"font\""},
   };
   for (auto [text, message] : cases) {
     try {

@@ -222,19 +222,25 @@ TEST_F(Render, SlidersSitAtPositionPlusResultTimesScale) {
 }
 
 TEST_F(Render, TheIncrementalPanelDrawsWhatAWholeDrawDraws) {
+  // One gauge enlarged 1.5 times and overlapping another, and a placard.
   host::Instance& rpm = host.place(host.load(test::module_file("vk4_rpm1")), {10, 10});
   host::Instance& sw = host.place(host.load(test::module_file("vk4_battery")), {200, 20});
-  host.place(host.load(test::module_file("vk4_fuel")), {260, 10});
+  host.place(host.load(test::module_file("vk4_fuel")), {230, 10}, "", 1.5);
   host.install_all();
   host.update();
   host.draw();
-  render::PanelRenderer panel(renderer, 480, 200, 0x2A2F35);
+  host::Layout layout;
+  layout.width = 480;
+  layout.height = 290;
+  layout.colour = 0x2A2F35;
+  layout.placards.push_back({.text = "ENGINES", .at = {20, 200}, .rule = true});
+  render::PanelRenderer panel(renderer, layout);
   panel.prepare(host);
   panel.repaint(host);
   auto same_as_whole = [&](const char* when) {
-    const render::Picture whole = renderer.draw_panel(host, 480, 200, 0x2A2F35);
+    const render::Picture whole = renderer.draw_panel(host, layout);
     int differ = 0;
-    for (int y = 0; y < 200; ++y)
+    for (int y = 0; y < 290; ++y)
       for (int x = 0; x < 480; ++x) differ += whole.pixel(x, y) != panel.picture().pixel(x, y);
     EXPECT_EQ(differ, 0) << when;
   };

@@ -48,14 +48,16 @@ try {
     const box = await page.locator('#panel').boundingBox();
     const g = gauge(name);
     const s = box.width / panel.size[0];
-    return [box.x + (g.at[0] + x + 0.5) * s, box.y + (g.at[1] + y + 0.5) * s];
+    return [box.x + (g.at[0] + (x + 0.5) * g.scale) * s, box.y + (g.at[1] + (y + 0.5) * g.scale) * s];
   };
-  const pixels = name => page.evaluate(g => {
-    const d = document.getElementById('panel').getContext('2d').getImageData(g.at[0], g.at[1], g.size[0], g.size[1]).data;
+  // The gauge's rectangle on the panel, at its scale.
+  const rect = g => [g.at[0], g.at[1], Math.ceil(g.size[0] * g.scale), Math.ceil(g.size[1] * g.scale)];
+  const pixels = name => page.evaluate(r => {
+    const d = document.getElementById('panel').getContext('2d').getImageData(...r).data;
     let h = 0;
     for (let i = 0; i < d.length; i++) h = (h * 31 + d[i]) | 0;
     return h;
-  }, gauge(name));
+  }, rect(gauge(name)));
   const logged = event => page.evaluate(e => window.vk4.events.filter(x => x.event === e).length, event);
 
   // The battery switch: one event, the lever picture changes.
@@ -109,12 +111,12 @@ try {
   const input = page.locator('#vars tr[data-var="engine_1_rpm"] input');
   await input.fill('1500');
   await input.press('Enter');
-  await page.waitForFunction(([g, h]) => {
-    const d = document.getElementById('panel').getContext('2d').getImageData(g.at[0], g.at[1], g.size[0], g.size[1]).data;
+  await page.waitForFunction(([r, h]) => {
+    const d = document.getElementById('panel').getContext('2d').getImageData(...r).data;
     let x = 0;
     for (let i = 0; i < d.length; i++) x = (x * 31 + d[i]) | 0;
     return x !== h;
-  }, [gauge('vk4_rpm1'), needle]);
+  }, [rect(gauge('vk4_rpm1')), needle]);
   check(true, 'setting engine_1_rpm moves the RPM needle');
 
   // The hotspots.

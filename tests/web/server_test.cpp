@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -60,15 +63,23 @@ TEST_F(Serve, ThePageAndThePanel) {
   auto p = c.Get("/api/panel");
   ASSERT_EQ(p->status, 200);
   const json j = json::parse(p->body);
-  EXPECT_EQ(j["gauges"].size(), 47u);
-  EXPECT_EQ(j["size"][0], 1500);
+  // The default panel: every gauge but the three variants that repeat another's picture.
+  EXPECT_EQ(j["gauges"].size(), 44u);
+  EXPECT_TRUE(j["backdrop"].is_string()) << "the panel's colour and placards, a PNG";
 }
 
 TEST_F(Serve, AClickSendsItsEventAndItsPictureComesInTheNextFrame) {
   auto c = client();
   const uint64_t before = json::parse(c.Get("/api/frame?since=0&wait=0")->body)["frame"];
-  // The battery switch sits at (16, 880); its box is (0, 0, 39, 48).
-  auto down = c.Post("/api/mouse", R"({"action": "down", "x": 36, "y": 904})", "application/json");
+  // The battery switch's box is (0, 0, 39, 48): a press at (20, 24) of it.
+  json at;
+  const json panel_now = json::parse(c.Get("/api/panel")->body);
+  for (const auto& g : panel_now["gauges"])
+    if (g["name"] == "vk4_battery") at = g["at"];
+  ASSERT_TRUE(at.is_array());
+  const json press = {
+      {"action", "down"}, {"x", at[0].get<int>() + 20}, {"y", at[1].get<int>() + 24}};
+  auto down = c.Post("/api/mouse", press.dump(), "application/json");
   ASSERT_EQ(down->status, 200) << down->body;
   EXPECT_EQ(json::parse(down->body)["gauge"], "vk4_battery");
   EXPECT_TRUE(json::parse(down->body)["handled"]);
@@ -84,8 +95,53 @@ TEST_F(Serve, AClickSendsItsEventAndItsPictureComesInTheNextFrame) {
   EXPECT_EQ(f["vars"]["battery_master"], 1.0);
   // Outside every gauge: nothing.
   const json none = json::parse(
-      c.Post("/api/mouse", R"({"action": "down", "x": 900, "y": 900})", "application/json")->body);
+      c.Post("/api/mouse", R"({"action": "down", "x": 1, "y": 1})", "application/json")->body);
   EXPECT_TRUE(none["gauge"].is_null());
+}
+
+// A gauge the layout shows 1.5 times its size takes the mouse over its enlarged picture:
+// each gauge pixel covers 1.5 panel pixels.
+TEST(ServeScaled, TheMouseMapsOntoTheGaugeAtItsScale) {
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("vk4-scaled-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const auto file = dir / "scaled.json";
+  std::ofstream(file) << R"({"panel": {"size": [300, 200]}, "gauges": [
+      {"module": "vk4_battery", "at": [100, 50], "scale": 1.5}]})";
+  web::LivePanel panel({file.string(), {VK4_TEST_MODULE_DIR}, VK4_TEST_SCENARIOS});
+  const json p = panel.panel();
+  EXPECT_EQ(p["gauges"][0]["scale"], 1.5);
+  // panel point -> the switch's own pixel, and whether its mouse area (0, 0, 39, 48) takes
+  // it. Its picture is 40 x 50: 60 x 75 on the panel.
+  const struct {
+    int x, y;
+    bool gauge;
+    int lx, ly;
+    bool handled;
+  } cases[] = {
+      {130, 86, true, 20, 24, true},    // 100 + 20 x 1.5, 50 + 24 x 1.5
+      {100, 50, true, 0, 0, true},      // the top-left corner
+      {101, 51, true, 1, 1, true},      // pixel 101's centre is 1.0 gauge pixels in
+      {157, 121, true, 38, 47, true},   // 57.5 / 1.5 = 38.3, 71.5 / 1.5 = 47.7: the area's last
+      {158, 86, true, 39, 24, false},   // 58.5 / 1.5 = 39: beyond the area's 39 columns
+      {130, 122, true, 20, 48, false},  // 72.5 / 1.5 = 48.3: below its 48 rows
+      {159, 124, true, 39, 49, false},  // the picture's last pixel
+      {160, 86, false, 0, 0, false},    // 60.5 / 1.5 = 40.3: off the picture
+      {130, 125, false, 0, 0, false},  {99, 86, false, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    const json r = panel.mouse({{"action", "down"}, {"x", c.x}, {"y", c.y}});
+    panel.mouse({{"action", "up"}});
+    if (!c.gauge) {
+      EXPECT_TRUE(r["gauge"].is_null()) << c.x << "," << c.y << ": " << r.dump();
+      continue;
+    }
+    EXPECT_EQ(r["gauge"], "vk4_battery") << c.x << "," << c.y;
+    EXPECT_EQ(r["x"], c.lx) << c.x << "," << c.y;
+    EXPECT_EQ(r["y"], c.ly) << c.x << "," << c.y;
+    EXPECT_EQ(r["handled"], c.handled) << c.x << "," << c.y;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(Serve, VariablesAreSetByNumberOrName) {

@@ -7,6 +7,7 @@ const overlay = document.getElementById('hotspots');
 const ctx = canvas.getContext('2d');
 const status = document.getElementById('status');
 let panel = null;           // /api/panel
+let backdrop = null;        // the panel's colour and placards
 const pictures = new Map(); // gauge name -> Image
 let frame = 0, eventSeq = 0, panelVersion = -1;
 let pendingClick = null;    // when a press was sent, to measure click-to-picture
@@ -27,6 +28,9 @@ async function loadPanel() {
   canvas.width = overlay.width = panel.size[0];
   canvas.height = overlay.height = panel.size[1];
   pictures.clear();
+  const bytes = Uint8Array.from(atob(panel.backdrop), c => c.charCodeAt(0));
+  backdrop = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+  for (const g of panel.gauges) g.shown = g.size.map(n => Math.ceil(n * g.scale));
   frame = 0;
   drawHotspots();
   status.textContent = `${panel.gauges.length} gauges at ${panel.rate} frames a second`;
@@ -36,18 +40,18 @@ async function loadPanel() {
 // gauge that reaches into it, in drawing order.
 function redraw(changed) {
   const rects = changed === undefined ? [[0, 0, canvas.width, canvas.height]]
-    : panel.gauges.filter(g => changed.has(g.name)).map(g => [g.at[0], g.at[1], g.size[0], g.size[1]]);
+    : panel.gauges.filter(g => changed.has(g.name)).map(g => [g.at[0], g.at[1], g.shown[0], g.shown[1]]);
   for (const [x, y, w, h] of rects) {
     ctx.save();
     ctx.beginPath();
     ctx.rect(x, y, w, h);
     ctx.clip();
-    ctx.fillStyle = panel.colour;
-    ctx.fillRect(x, y, w, h);
+    ctx.drawImage(backdrop, 0, 0);
     for (const g of panel.gauges) {
       const img = pictures.get(g.name);
-      if (img && g.at[0] < x + w && x < g.at[0] + g.size[0] && g.at[1] < y + h && y < g.at[1] + g.size[1])
-        ctx.drawImage(img, g.at[0], g.at[1]);
+      if (!img || g.at[0] >= x + w || x >= g.at[0] + g.shown[0] || g.at[1] >= y + h || y >= g.at[1] + g.shown[1]) continue;
+      ctx.imageSmoothingEnabled = g.scale !== 1;
+      ctx.drawImage(img, g.at[0], g.at[1], g.size[0] * g.scale, g.size[1] * g.scale);
     }
     ctx.restore();
   }
@@ -59,7 +63,8 @@ function drawHotspots() {
   o.font = 'bold 10px system-ui, sans-serif';
   for (const g of panel.gauges)
     for (const a of g.areas) {
-      const [x, y, w, h] = [g.at[0] + a.box[0], g.at[1] + a.box[1], a.box[2], a.box[3]];
+      const [x, y, w, h] = [g.at[0] + a.box[0] * g.scale, g.at[1] + a.box[1] * g.scale,
+                            a.box[2] * g.scale, a.box[3] * g.scale];
       o.fillStyle = 'rgba(255, 215, 30, 0.22)';
       o.fillRect(x, y, w, h);
       o.strokeStyle = 'rgb(255, 215, 30)';
@@ -173,7 +178,8 @@ function panelPoint(ev) {
 function areaAt(x, y) {
   for (let i = panel.gauges.length - 1; i >= 0; --i) {
     const g = panel.gauges[i];
-    const [lx, ly] = [x - g.at[0], y - g.at[1]];
+    // The gauge pixel whose enlarged square holds the panel pixel's centre, as the host maps it.
+    const [lx, ly] = [Math.floor((x - g.at[0] + 0.5) / g.scale), Math.floor((y - g.at[1] + 0.5) / g.scale)];
     if (lx < 0 || ly < 0 || lx >= g.size[0] || ly >= g.size[1]) continue;
     for (const a of g.areas)
       if (lx >= a.box[0] && ly >= a.box[1] && lx < a.box[0] + a.box[2] && ly < a.box[1] + a.box[3]) return a;
