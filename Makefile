@@ -17,9 +17,11 @@ win32: native
 	@cmake --preset win32 >/dev/null
 	@cmake --build --preset win32
 
-# The whole panel in cruise, drawn by the preview scenario.
+# The whole panel in cruise, drawn by the preview scenario, and every gauge in its
+# typical states on one contact sheet.
 preview: native
 	@dist/bin/gaugehost run panel/scenarios/preview.scn --out dist
+	@dist/bin/gaugehost sheet panel/gauge-states.json -o dist/gauges.png
 
 asan: native
 	@cmake --preset asan >/dev/null

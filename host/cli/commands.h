@@ -14,6 +14,7 @@ Command add_validate(CLI::App& program);
 #if !defined(_WIN32)
 Command add_render(CLI::App& program);
 Command add_serve(CLI::App& program);
+Command add_sheet(CLI::App& program);
 #endif
 
 }  // namespace cli

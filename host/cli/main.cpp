@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
     cli::add_run(program),
 #if !defined(_WIN32)
     cli::add_serve(program),
+    cli::add_sheet(program),
 #endif
     cli::add_vars(program),
     cli::add_validate(program)
