@@ -50,7 +50,7 @@ void framebuffer_copy(benchmark::State& s) {
 
 void whole_panel_repaint(benchmark::State& s) {
   render::Renderer r;
-  render::PanelRenderer p(r, cruise->layout.width, cruise->layout.height, cruise->layout.colour);
+  render::PanelRenderer p(r, cruise->layout);
   p.prepare(cruise->host);
   double total = 0;
   for (auto _ : s) {
@@ -62,16 +62,22 @@ void whole_panel_repaint(benchmark::State& s) {
   ratio(s, total);
 }
 
-// One needle moves: the host evaluates every gauge, the renderer draws the one that changed.
-void incremental_one_needle(benchmark::State& s) {
+// Needles move: the host evaluates every gauge, the renderer draws the ones that changed.
+// Each variable of `vars` moves through a hundred values from its base, one step a frame.
+struct Moving {
+  uint32_t var;
+  double base, step;
+};
+void incremental(benchmark::State& s, std::vector<Moving> vars) {
   render::Renderer r;
-  render::PanelRenderer p(r, cruise->layout.width, cruise->layout.height, cruise->layout.colour);
+  render::PanelRenderer p(r, cruise->layout);
   p.prepare(cruise->host);
   p.repaint(cruise->host);
   double total = 0;
   int i = 0, drawn = 0;
   for (auto _ : s) {
-    cruise->host.variables().set(0x2BC, 1650 + (i++ % 100));
+    for (const Moving& m : vars) cruise->host.variables().set(m.var, m.base + m.step * (i % 100));
+    ++i;
     Timer t;
     cruise->host.update();
     cruise->host.draw();
@@ -134,7 +140,24 @@ void place_10000_unnamed(benchmark::State& s) {
 BENCHMARK(place_10000_unnamed)->Unit(benchmark::kMillisecond);
 BENCHMARK(framebuffer_copy);
 BENCHMARK(whole_panel_repaint);
-BENCHMARK(incremental_one_needle);
+// The RPM needle of engine 1, drawn at the gauge's own size.
+BENCHMARK_CAPTURE(incremental, one_needle, std::vector<Moving>{{0x2BC, 1650, 1}});
+// Engine 1's fuel-flow needle and readout, on a dial the layout shows at 0.7.
+BENCHMARK_CAPTURE(incremental, scaled_needle, std::vector<Moving>{{0x27E, 900, 3}});
+// Both engines running: RPM, TGT, PSI, oil pressure and temperature, fuel flow.
+BENCHMARK_CAPTURE(incremental, engines_running,
+                  std::vector<Moving>{{0x2BC, 1650, 1},
+                                      {0x2C4, 1660, 1},
+                                      {0x277, 1900, 2},
+                                      {0x28A, 1910, 2},
+                                      {0x275, 0.8, .001},
+                                      {0x288, 0.81, .001},
+                                      {0x232, 40000, 50},
+                                      {0x23C, 40100, 50},
+                                      {0x231, 600, 0.5},
+                                      {0x23B, 601, 0.5},
+                                      {0x27E, 900, 3},
+                                      {0x291, 905, 3}});
 BENCHMARK(panel_update_and_evaluation);
 
 int main(int argc, char** argv) {
