@@ -1,7 +1,17 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <thread>
 
 #include "host/cli/commands.h"
 #include "host/core/crash_report.h"
@@ -13,10 +23,6 @@ namespace fs = std::filesystem;
 namespace cli {
 
 namespace {
-web::Server* running = nullptr;
-void on_signal(int) {
-  if (running != nullptr) running->stop();
-}
 
 std::string default_layout() {
   if (fs::exists("panel/panel.json")) return "panel/panel.json";
@@ -32,26 +38,82 @@ struct Options {
   std::vector<std::string> dirs;
 };
 
+// Why the address and port cannot be listened on, or nothing: tried on a socket of our
+// own first, so that the message says which (the server's bind only says no).
+std::optional<std::string> cannot_listen(const std::string& address, int port) {
+  sockaddr_storage sa{};
+  socklen_t len = 0;
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&sa);
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&sa);
+  if (inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    v4->sin_port = htons(static_cast<uint16_t>(port));
+    len = sizeof *v4;
+  } else if (inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+    v6->sin6_port = htons(static_cast<uint16_t>(port));
+    len = sizeof *v6;
+  } else {
+    return "--bind " + address + " is not an IPv4 or IPv6 address";
+  }
+  const int sock = socket(sa.ss_family, SOCK_STREAM, 0);
+  if (sock < 0) return std::string("cannot make a socket: ") + std::strerror(errno);
+  int yes = 1;
+  setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  std::optional<std::string> why;
+  if (::bind(sock, reinterpret_cast<sockaddr*>(&sa), len) != 0) {
+    if (errno == EADDRINUSE)
+      why = "port " + std::to_string(port) + " is in use";
+    else if (errno == EADDRNOTAVAIL)
+      why = "--bind " + address + " is not an address of this computer";
+    else
+      why = "cannot listen on " + address + " port " + std::to_string(port) + ": " +
+            std::strerror(errno);
+  }
+  close(sock);
+  return why;
+}
+
 int serve(const Options& o) {
   host::report_crashes();
+  // Ctrl-C and SIGTERM are taken by one thread of ours, not by whichever thread they
+  // land on: stopping takes locks, which a signal handler must not.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  if (o.port != 0)
+    if (auto why = cannot_listen(o.bind, o.port)) throw std::runtime_error(*why);
   const std::string layout = o.layout.empty() ? default_layout() : o.layout;
-  const std::string scenarios =
-      o.scenarios.empty() ? (fs::path(layout).parent_path() / "scenarios").string() : o.scenarios;
+  std::string scenarios = o.scenarios;
+  if (scenarios.empty()) {
+    // Beside the layout, if there are any.
+    const fs::path beside = fs::path(layout).parent_path() / "scenarios";
+    std::error_code ec;
+    if (fs::is_directory(beside, ec)) scenarios = beside.string();
+  }
   web::LivePanel panel({layout, host::module_path(o.dirs), scenarios});
   web::Server server(panel);
   const int bound = server.bind(o.bind, o.port);
-  if (bound < 0)
-    throw std::runtime_error("serve: cannot listen on " + o.bind + ":" + std::to_string(o.port) +
-                             " (in use?)");
+  if (bound < 0) {
+    if (auto why = cannot_listen(o.bind, o.port)) throw std::runtime_error(*why);
+    throw std::runtime_error("cannot listen on " + o.bind + " port " + std::to_string(o.port));
+  }
   panel.start();
-  running = &server;
-  std::signal(SIGINT, on_signal);
-  std::signal(SIGTERM, on_signal);
-  std::printf("gaugehost: serving the panel at http://%s:%d/ (Ctrl-C stops)\n", o.bind.c_str(),
+  std::thread waiter([&] {
+    int signal = 0;
+    sigwait(&stop_signals, &signal);
+    server.stop();
+  });
+  // An IPv6 address goes in brackets in a URL.
+  const std::string host = o.bind.find(':') != std::string::npos ? "[" + o.bind + "]" : o.bind;
+  std::printf("gaugehost: serving the panel at http://%s:%d/ (Ctrl-C stops)\n", host.c_str(),
               bound);
   std::fflush(stdout);
   server.run();
-  running = nullptr;
+  pthread_kill(waiter.native_handle(), SIGTERM);  // if the server ended on its own
+  waiter.join();
   panel.stop();
   return 0;
 }
@@ -78,7 +140,8 @@ Command add_serve(CLI::App& program) {
       ->type_name("ADDR")
       ->capture_default_str();
   c->add_option("--scenarios", o->scenarios,
-                "the scenarios the page can run; without one, scenarios/ beside the layout")
+                "the scenarios the page can run; without one, scenarios/ beside the layout if "
+                "there is one")
       ->type_name("DIR");
   add_module_path(*c, o->dirs);
   return {c, [o] { return serve(*o); }};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "framework/drawing_rules.h"
 
@@ -213,7 +214,18 @@ bool Host::publishes(const Module& m) const {
 Module& Host::load(const std::string& path) {
   for (auto& m : modules_)
     if (m->path() == path) return *m;
-  std::unique_ptr<Module> m = Module::load(path);
+  if (auto it = copies_.find(path); it != copies_.end()) return *it->second;
+  std::string file = path;
+  if (!copy_folder_.empty()) {
+    // Under the same file name, so that the module keeps its name, in a folder of its own.
+    const std::filesystem::path dir =
+        std::filesystem::path(copy_folder_) / std::to_string(copies_made_++);
+    std::filesystem::create_directories(dir);
+    file = (dir / std::filesystem::path(path).filename()).string();
+    std::filesystem::copy_file(path, file, std::filesystem::copy_options::overwrite_existing);
+  }
+  std::unique_ptr<Module> m = Module::load(file);
+  if (!copy_folder_.empty()) copies_[path] = m.get();
   m->import_table()->panels.pointer = &panels_;
   modules_.push_back(std::move(m));
   return *modules_.back();
@@ -223,6 +235,8 @@ void Host::unload(Module& module) {
   for (size_t i = instances_.size(); i-- > 0;)
     if (&instances_[i]->module() == &module) remove(*instances_[i]);
   drop_module_storage(module);
+  for (auto c = copies_.begin(); c != copies_.end();)
+    c = c->second == &module ? copies_.erase(c) : std::next(c);
   auto it =
       std::find_if(modules_.begin(), modules_.end(), [&](auto& m) { return m.get() == &module; });
   if (it != modules_.end()) modules_.erase(it);

@@ -152,6 +152,10 @@ class Host {
   // ---- modules and instances
   // Loads a module once per path; a second placement shares it.
   Module& load(const std::string& path);
+  // From now on, load() loads a copy of each module file made in `folder` (which must
+  // exist and outlive the modules): a module's state (its statics, its host pointer) is
+  // per loaded file, so a second host in the process needs copies of its own.
+  void load_copies_in(std::string folder) { copy_folder_ = std::move(folder); }
   // Unloads a module: its live instances are killed and removed first, and every named
   // variable or binding whose storage lies in the module is dropped.
   void unload(Module& module);
@@ -242,6 +246,9 @@ class Host {
   std::map<std::string, Named, std::less<>> named_;
   std::vector<Binding> bindings_;
   std::vector<std::unique_ptr<Module>> modules_;
+  std::string copy_folder_;
+  std::map<std::string, Module*> copies_;  // the original path -> the copy loaded
+  size_t copies_made_ = 0;
   std::vector<std::unique_ptr<Instance>> instances_;
   // The instances by name, and for each gauge name the number the next unnamed placement
   // tries first (every lower number is taken): placing many instances of one module

@@ -131,11 +131,22 @@ Renderer::~Renderer() {
   for (auto& [k, f] : fonts_) cairo_font_face_destroy(f);
 }
 
-const Renderer::Turned& Renderer::turned(cairo_surface_t* b, PIXPOINT pivot, double degrees) {
+double Renderer::needle_direction(double degrees) {
   // Directions to a twentieth of a degree: at the panel's longest needle, 89 pixels, a
   // twentieth of a degree moves the tip less than a tenth of a pixel.
-  const long step =
-      std::lround(vk4::rules::wrap_degrees(degrees) * turn_steps) % (360 * turn_steps);
+  return static_cast<double>(std::lround(vk4::rules::wrap_degrees(degrees) * turn_steps) %
+                             (360 * turn_steps)) /
+         turn_steps;
+}
+
+std::pair<int, int> Renderer::slider_offset(const host::ElementState& s) {
+  // The whole pixel nearest to position + result x scale on each axis.
+  return {static_cast<int>(std::round(std::clamp(s.offset_x, -1e6, 1e6))),
+          static_cast<int>(std::round(std::clamp(s.offset_y, -1e6, 1e6)))};
+}
+
+const Renderer::Turned& Renderer::turned(cairo_surface_t* b, PIXPOINT pivot, double degrees) {
+  const long step = std::lround(needle_direction(degrees) * turn_steps);
   const auto key = std::make_tuple(b, pivot.x, pivot.y, step);
   if (auto it = turned_.find(key); it != turned_.end()) return it->second;
   if (turned_.size() >= max_cached) {
@@ -246,6 +257,9 @@ cairo_font_face_t* Renderer::font(const std::string& name, int weight) {
   FcResult result;
   FcPattern* match = FcFontMatch(nullptr, p, &result);
   FcPatternDestroy(p);
+  FcChar8* file = nullptr;
+  if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
+    font_files_[key] = reinterpret_cast<const char*>(file);
   cairo_font_face_t* f = match != nullptr
                              ? cairo_ft_font_face_create_for_pattern(match)
                              : cairo_toy_font_face_create("monospace", CAIRO_FONT_SLANT_NORMAL,
@@ -253,6 +267,13 @@ cairo_font_face_t* Renderer::font(const std::string& name, int weight) {
   if (match != nullptr) FcPatternDestroy(match);
   fonts_[key] = f;
   return f;
+}
+
+std::string Renderer::font_file(const ELEMENT_STRING& e) {
+  const auto key = std::make_pair(font_name(e), static_cast<int>(e.font_weight));
+  font(key.first, key.second);
+  const auto it = font_files_.find(key);
+  return it == font_files_.end() ? "" : it->second;
 }
 
 TextLayout Renderer::layout_text(const ELEMENT_STRING& e, const std::string& text) {
@@ -318,10 +339,8 @@ void Renderer::draw(cairo_t* cr, const host::Instance& g, DrawOptions o) {
       }
       case ELEMENT_KIND_SLIDER: {
         if (cairo_surface_t* b = bitmap(m, e.bitmap, transparent)) {
-          // The whole pixel nearest to position + result x scale on each axis.
-          const double x = e.position.x + std::round(std::clamp(s.offset_x, -1e6, 1e6));
-          const double y = e.position.y + std::round(std::clamp(s.offset_y, -1e6, 1e6));
-          cairo_set_source_surface(cr, b, x, y);
+          const auto [dx, dy] = slider_offset(s);
+          cairo_set_source_surface(cr, b, e.position.x + dx, e.position.y + dy);
           paint();
         }
         break;

@@ -83,6 +83,17 @@ class Renderer {
 
   TextLayout layout_text(const ELEMENT_STRING& e, const std::string& text);
 
+  // What other drawers of the same states (the live page) take from the renderer, so that
+  // each rule has one definition:
+  // a bitmap as drawn, pure black made transparent if asked (null if the module lacks it);
+  cairo_surface_t* bitmap(const host::Module& m, int32_t id, bool black_transparent);
+  // the direction a needle is drawn at, to the renderer's step;
+  static double needle_direction(double degrees);
+  // the whole pixels a slider is displaced by;
+  static std::pair<int, int> slider_offset(const host::ElementState& s);
+  // the font file that serves a string element's font and weight.
+  std::string font_file(const ELEMENT_STRING& e);
+
  private:
   // A needle's bitmap turned to a direction, and where its pivot lies in the picture.
   struct Turned {
@@ -92,13 +103,13 @@ class Renderer {
   static constexpr int turn_steps = 20;  // directions per degree
   static constexpr size_t max_cached = 4096;
 
-  cairo_surface_t* bitmap(const host::Module& m, int32_t id, bool black_transparent);
   const Turned& turned(cairo_surface_t* bitmap, PIXPOINT pivot, double degrees);
   // A string's box with its text, drawn once for each text it shows.
   cairo_surface_t* text_box(const ELEMENT_STRING& e, const std::string& text);
   cairo_font_face_t* font(const std::string& name, int weight);
   std::map<std::tuple<const host::Module*, int32_t, bool>, cairo_surface_t*> bitmaps_;
   std::map<std::pair<std::string, int>, cairo_font_face_t*> fonts_;
+  std::map<std::pair<std::string, int>, std::string> font_files_;
   std::map<std::tuple<cairo_surface_t*, int, int, long>, Turned> turned_;
   std::map<std::pair<const ELEMENT_STRING*, std::string>, cairo_surface_t*> texts_;
 };

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <set>
 
 #include "host/core/labels.h"
@@ -45,31 +46,46 @@ std::string base64(const std::string& in) {
   return out;
 }
 
-std::string png_of(const render::Picture& p) {
+// PNG bytes of a Cairo surface.
+std::string png_bytes(cairo_surface_t* s) {
   std::string bytes;
   cairo_surface_write_to_png_stream(
-      p.surface(),
+      s,
       [](void* closure, const unsigned char* data, unsigned int length) {
         static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
         return CAIRO_STATUS_SUCCESS;
       },
       &bytes);
-  return base64(bytes);
+  return bytes;
 }
 
-// What a gauge's picture depends on: its element states.
-std::string signature(const host::Instance& g) {
-  std::string s;
-  char b[96];
-  for (const host::ElementState& e : g.elements()) {
-    std::snprintf(b, sizeof b, "%u:%d:%.3f:%.2f:%.2f|", e.kind, e.frame, e.degrees, e.offset_x,
-                  e.offset_y);
-    s += b;
-    s += e.text;
-    s += '|';
-  }
-  return s;
+std::string png_of(const render::Picture& p) { return base64(png_bytes(p.surface())); }
+
+std::string colour_text(uint32_t c) {
+  char b[8];
+  std::snprintf(b, sizeof b, "#%06X", c & 0xFFFFFF);
+  return b;
 }
+
+const char* kind_name(uint32_t kind) {
+  switch (kind) {
+    case ELEMENT_KIND_STATIC_IMAGE:
+      return "static";
+    case ELEMENT_KIND_ICON:
+      return "icon";
+    case ELEMENT_KIND_NEEDLE:
+      return "needle";
+    case ELEMENT_KIND_STRING:
+      return "string";
+    case ELEMENT_KIND_SLIDER:
+      return "slider";
+    default:
+      return "none";
+  }
+}
+
+// Two doubles the same for the page: both NaN, or equal.
+bool same(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
 
 json number(double v) {
   if (std::isnan(v)) return "nan";
@@ -93,36 +109,53 @@ const char* css_cursor(int32_t cursor) {
 
 }  // namespace
 
+fs::path LivePanel::scenario_copies() const {
+  return fs::temp_directory_path() / ("gaugehost-serve-" + instance_) / "modules";
+}
+
 LivePanel::LivePanel(PanelOptions o) : o_(std::move(o)) {
   layout_ = host::read_layout(o_.layout);
+  std::error_code ec;
+  if (!o_.scenarios.empty() && !fs::is_directory(o_.scenarios, ec))
+    throw std::runtime_error("serve: the scenarios' folder " + o_.scenarios + " is not a folder");
+  std::random_device rd;
+  char id[24];
+  std::snprintf(id, sizeof id, "%08x%08x", rd(), rd());
+  instance_ = id;
   // The panel under the gauges never changes: drawn once.
   render::Picture backdrop(layout_.width, layout_.height);
   cairo_t* cr = cairo_create(backdrop.surface());
   renderer_.draw_backdrop(cr, layout_);
   cairo_destroy(cr);
   backdrop_ = png_of(backdrop);
-  build(true);
+  build_live();
 }
 
-LivePanel::~LivePanel() { stop(); }
+LivePanel::~LivePanel() {
+  stop();
+  std::error_code ec;
+  fs::remove_all(scenario_copies().parent_path(), ec);
+}
 
-void LivePanel::build(bool place) {
+void LivePanel::build_live() {
   // A new host replaces the old one whole; the renderer forgets the old modules first.
-  if (host_)
-    for (const auto& m : host_->modules()) renderer_.forget(*m);
-  model_.reset();
-  host_.reset();
-  host_ = std::make_unique<host::Host>();
-  model_ = std::make_unique<sim::Model>(*host_);
-  if (place) {
-    host::place_layout(*host_, layout_, o_.module_path);
-    host_->install_all();
-    host_->update();
-    host_->draw();
-  }
-  shown_.clear();
-  events_seen_ = 0;
+  if (live_.host)
+    for (const auto& m : live_.host->modules()) renderer_.forget(*m);
+  live_.model.reset();
+  live_.host = std::make_unique<host::Host>();
+  live_.model = std::make_unique<sim::Model>(*live_.host);
+  host::place_layout(*live_.host, layout_, o_.module_path);
+  live_.host->install_all();
+  live_.host->update();
+  live_.host->draw();
+  show(live_);
+}
+
+void LivePanel::show(Panel& p) {
+  p.shown.clear();
+  p.events_seen = 0;
   ++panel_version_;
+  vars_sent_.clear();
 }
 
 void LivePanel::start() {
@@ -131,6 +164,7 @@ void LivePanel::start() {
 }
 
 void LivePanel::stop() {
+  stop_scenario_ = true;
   if (!running_.exchange(false)) return;
   changed_.notify_all();
   if (loop_thread_.joinable()) loop_thread_.join();
@@ -138,14 +172,16 @@ void LivePanel::stop() {
 }
 
 void LivePanel::loop() {
+  // Deadline pacing: each frame starts one frame after the last one started, whatever
+  // the frame's own work took.
   auto next = std::chrono::steady_clock::now();
   while (running_) {
     next += std::chrono::microseconds(static_cast<int64_t>(frame_seconds * 1e6));
     {
-      std::unique_lock<std::mutex> lk(m_);
-      if (!scenario_running_) {
-        model_->step(frame_seconds);
-        publish(lk);
+      std::lock_guard<std::mutex> lk(m_);
+      if (!scenario_ && model_running_) {
+        live_.model->step(frame_seconds);
+        publish();
       }
     }
     std::this_thread::sleep_until(next);
@@ -154,43 +190,45 @@ void LivePanel::loop() {
   }
 }
 
-void LivePanel::publish(std::unique_lock<std::mutex>&) {
-  bool any = false;
-  const auto& instances = host_->instances();
-  if (shown_.size() != instances.size()) shown_.assign(instances.size(), Shown{});
-  for (size_t i = 0; i < instances.size(); ++i) {
-    const host::Instance& g = *instances[i];
-    std::string sig = signature(g);
-    if (sig == shown_[i].signature && !shown_[i].png.empty()) continue;
-    shown_[i].signature = std::move(sig);
-    shown_[i].png = png_of(renderer_.draw(g));
-    shown_[i].frame = frame_ + 1;
-    any = true;
+json LivePanel::element_states(const host::Instance& g) {
+  json states = json::array();
+  for (const host::ElementState& s : g.elements()) {
+    switch (s.kind) {
+      case ELEMENT_KIND_ICON:
+        states.push_back(s.frame);
+        break;
+      case ELEMENT_KIND_NEEDLE:
+        states.push_back(render::Renderer::needle_direction(s.degrees));
+        break;
+      case ELEMENT_KIND_STRING: {
+        const auto& e = *reinterpret_cast<const ELEMENT_STRING*>(s.element);
+        const render::TextLayout l = renderer_.layout_text(e, s.text);
+        // Where the text sits in the gauge, to a hundredth of a pixel.
+        auto r = [](double v) { return std::round(v * 100) / 100; };
+        states.push_back({s.text, r(l.em), r(l.x), r(l.baseline)});
+        break;
+      }
+      case ELEMENT_KIND_SLIDER: {
+        const auto [dx, dy] = render::Renderer::slider_offset(s);
+        states.push_back({dx, dy});
+        break;
+      }
+      default:
+        states.push_back(0);
+        break;
+    }
   }
-  const auto& events = host_->events();
-  for (size_t i = events_seen_; i < events.size(); ++i) {
-    log_.push_back({++seq_, events[i], host_->now()});
-    if (log_.size() > log_length) log_.pop_front();
-    any = true;
-  }
-  events_seen_ = events.size();
-  // The host's own list is emptied, except while a scenario reads it for its expectations.
-  if (!scenario_running_) {
-    host_->clear_events();
-    events_seen_ = 0;
-  }
-  if (any) {
-    ++frame_;
-    changed_.notify_all();
-  }
+  return states;
 }
 
 json LivePanel::panel() {
   std::lock_guard<std::mutex> lk(m_);
+  Panel& p = shown();
+  fonts_.clear();
   json gauges = json::array();
-  for (const auto& g : host_->instances()) {
+  for (const auto& g : p.host->instances()) {
     const host::Size size = g->size();
-    const auto labels = host::hotspot_labels(*host_, *g);
+    const auto labels = host::hotspot_labels(*p.host, *g);
     json areas = json::array();
     const auto list = g->areas();
     for (size_t i = 0; i < list.size(); ++i) {
@@ -201,53 +239,184 @@ json LivePanel::panel() {
                        {"repeat", (a.mouse_flags & MOUSE_REPEAT) != 0},
                        {"label", i < labels.size() ? labels[i] : ""}});
     }
+    size_t module = 0;
+    for (size_t i = 0; i < p.host->modules().size(); ++i)
+      if (p.host->modules()[i].get() == &g->module()) module = i;
+    json elements = json::array();
+    for (const host::ElementState& s : g->elements()) {
+      const ELEMENT_HEADER& e = *s.element;
+      json d = {{"kind", kind_name(e.kind)},
+                {"at", {e.position.x, e.position.y}},
+                {"bitmap", e.bitmap},
+                {"transparent", (e.image_flags & IMAGE_TRANSPARENT) != 0}};
+      if (e.kind == ELEMENT_KIND_ICON)
+        d["frames"] = reinterpret_cast<const ELEMENT_ICON&>(e).frame_count;
+      if (e.kind == ELEMENT_KIND_NEEDLE) d["pivot"] = {e.pivot.x, e.pivot.y};
+      if (e.kind == ELEMENT_KIND_STRING) {
+        const auto& str = reinterpret_cast<const ELEMENT_STRING&>(e);
+        const std::string file = renderer_.font_file(str);
+        size_t font = 0;
+        while (font < fonts_.size() && fonts_[font] != file) ++font;
+        if (font == fonts_.size()) fonts_.push_back(file);
+        d["box"] = {str.box_w, str.box_h};
+        d["font"] = font;
+        d["fg"] = colour_text(str.foreground);
+        // A black background is transparent, as on the bitmaps.
+        d["bg"] = str.background != 0 ? json(colour_text(str.background)) : json(nullptr);
+      }
+      elements.push_back(d);
+    }
     gauges.push_back({{"name", g->name()},
                       {"module", g->module().name()},
+                      {"module_index", module},
                       {"at", {g->position().x, g->position().y}},
                       {"size", {size.w, size.h}},
                       {"scale", g->scale()},
-                      {"areas", areas}});
+                      {"areas", areas},
+                      {"elements", elements}});
   }
-  char colour[8];
-  std::snprintf(colour, sizeof colour, "#%06X", layout_.colour);
-  return {{"size", {layout_.width, layout_.height}},
-          {"colour", colour},
+  json fonts = json::array();
+  for (size_t i = 0; i < fonts_.size(); ++i) fonts.push_back("/api/font/" + std::to_string(i));
+  return {{"instance", instance_},
+          {"panel", panel_version_},
+          {"size", {layout_.width, layout_.height}},
+          {"colour", colour_text(layout_.colour)},
           {"backdrop", backdrop_},
           {"gauges", gauges},
-          {"rate", sim::host_rate},
-          {"panel", panel_version_}};
+          {"fonts", fonts},
+          {"rate", sim::host_rate}};
 }
 
-json LivePanel::frame(uint64_t since, uint64_t events_since, int wait_ms) {
-  std::unique_lock<std::mutex> lk(m_);
-  changed_.wait_for(lk, std::chrono::milliseconds(wait_ms),
-                    [&] { return frame_ > since || !running_; });
+std::optional<std::string> LivePanel::bitmap_png(size_t module, int32_t id, bool transparent) {
+  std::lock_guard<std::mutex> lk(m_);
+  const Panel& p = shown();
+  if (module >= p.host->modules().size()) return std::nullopt;
+  cairo_surface_t* s = renderer_.bitmap(*p.host->modules()[module], id, transparent);
+  if (s == nullptr) return std::nullopt;
+  return png_bytes(s);
+}
+
+std::optional<std::string> LivePanel::font_path(size_t index) {
+  std::lock_guard<std::mutex> lk(m_);
+  if (index >= fonts_.size() || fonts_[index].empty()) return std::nullopt;
+  return fonts_[index];
+}
+
+json LivePanel::snapshot() {
+  Panel& p = shown();
   json gauges = json::array();
-  const auto& instances = host_->instances();
-  for (size_t i = 0; i < instances.size() && i < shown_.size(); ++i)
-    if (shown_[i].frame > since)
-      gauges.push_back({{"name", instances[i]->name()}, {"png", shown_[i].png}});
-  json events = json::array();
-  for (const Logged& l : log_)
-    if (l.seq > events_since) {
-      const sim::EventRule* rule = sim::find_rule(l.event.id);
-      events.push_back(
-          {{"seq", l.seq},
-           {"event", host::hex(l.event.id)},
-           {"value", l.event.value},
-           {"role", rule != nullptr ? std::string(rule->role()) : "not answered by the model"},
-           {"time", std::round(l.at * 1000) / 1000}});
-    }
+  const auto& instances = p.host->instances();
+  for (size_t i = 0; i < instances.size(); ++i)
+    gauges.push_back({i, element_states(*instances[i])});
   json vars = json::object();
   for (const sim::VarInfo& v : sim::catalogue())
-    vars[std::string(v.name)] = number(host_->variables().get(v.id));
-  return {{"frame", frame_}, {"panel", panel_version_}, {"gauges", gauges}, {"events", events},
-          {"vars", vars},    {"scenario", scenario_}};
+    vars[std::string(v.name)] = number(p.host->variables().get(v.id));
+  json events = json::array();
+  for (const Logged& l : log_) {
+    const sim::EventRule* rule = sim::find_rule(l.event.id);
+    events.push_back(
+        {{"seq", l.seq},
+         {"event", host::hex(l.event.id)},
+         {"value", l.event.value},
+         {"role", rule != nullptr ? std::string(rule->role()) : "not answered by the model"},
+         {"time", std::round(l.at * 1000) / 1000}});
+  }
+  return {{"seq", seq_},
+          {"snapshot", true},
+          {"instance", instance_},
+          {"panel", panel_version_},
+          {"gauges", gauges},
+          {"vars", vars},
+          {"events", events},
+          {"scenario", progress_},
+          {"model", model_running_}};
+}
+
+void LivePanel::publish() {
+  Panel& p = shown();
+  json gauges = json::array();
+  const auto& instances = p.host->instances();
+  if (p.shown.size() != instances.size()) p.shown.assign(instances.size(), std::string());
+  for (size_t i = 0; i < instances.size(); ++i) {
+    json states = element_states(*instances[i]);
+    std::string text = states.dump();
+    if (text == p.shown[i]) continue;
+    p.shown[i] = std::move(text);
+    gauges.push_back({i, std::move(states)});
+  }
+  json events = json::array();
+  const auto& list = p.host->events();
+  for (size_t i = p.events_seen; i < list.size(); ++i) {
+    log_.push_back({++event_seq_, list[i], p.host->now()});
+    if (log_.size() > log_length) log_.pop_front();
+    const sim::EventRule* rule = sim::find_rule(list[i].id);
+    events.push_back(
+        {{"seq", event_seq_},
+         {"event", host::hex(list[i].id)},
+         {"value", list[i].value},
+         {"role", rule != nullptr ? std::string(rule->role()) : "not answered by the model"},
+         {"time", std::round(p.host->now() * 1000) / 1000}});
+  }
+  p.events_seen = list.size();
+  // The host's own list is emptied, except in a scenario, which reads it for its expectations.
+  if (!scenario_) {
+    p.host->clear_events();
+    p.events_seen = 0;
+  }
+  json vars = json::object();
+  for (const sim::VarInfo& v : sim::catalogue()) {
+    const double value = p.host->variables().get(v.id);
+    auto [it, added] = vars_sent_.try_emplace(std::string(v.name), value);
+    if (!added && same(it->second, value)) continue;
+    it->second = value;
+    vars[std::string(v.name)] = number(value);
+  }
+  if (gauges.empty() && events.empty() && vars.empty() && !progress_changed_) return;
+  json m = {{"seq", ++seq_}, {"panel", panel_version_}};
+  if (!gauges.empty()) m["gauges"] = std::move(gauges);
+  if (!events.empty()) m["events"] = std::move(events);
+  if (!vars.empty()) m["vars"] = std::move(vars);
+  if (progress_changed_) {
+    m["scenario"] = progress_;
+    m["model"] = model_running_;
+    progress_changed_ = false;
+  }
+  recent_.push_back({seq_, m.dump()});
+  if (recent_.size() > 256) recent_.pop_front();
+  changed_.notify_all();
+}
+
+bool LivePanel::next(uint64_t& seq, std::string& out, int wait_ms) {
+  out.clear();
+  std::unique_lock<std::mutex> lk(m_);
+  // A new client, or one that missed messages no longer kept: everything afresh.
+  if (streams_closed_) return false;
+  if (seq == 0 || seq > seq_ || (!recent_.empty() && seq + 1 < recent_.front().seq)) {
+    out = snapshot().dump();
+    seq = seq_;
+    return true;
+  }
+  changed_.wait_for(lk, std::chrono::milliseconds(wait_ms),
+                    [&] { return seq_ > seq || !running_ || streams_closed_; });
+  if (!running_ || streams_closed_) return false;
+  for (const Message& m : recent_)
+    if (m.seq > seq) {
+      if (!out.empty()) out += '\n';
+      out += m.text;
+      seq = m.seq;
+    }
+  return true;
+}
+
+void LivePanel::close_streams() {
+  std::lock_guard<std::mutex> lk(m_);
+  streams_closed_ = true;
+  changed_.notify_all();
 }
 
 host::Instance* LivePanel::gauge_at(int x, int y, PIXPOINT& local) {
   // The topmost gauge whose picture holds the point: the last one drawn there.
-  const auto& instances = host_->instances();
+  const auto& instances = shown().host->instances();
   for (size_t i = instances.size(); i-- > 0;) {
     host::Instance& g = *instances[i];
     if (const auto p = g.local_point(x, y)) {
@@ -272,10 +441,11 @@ json LivePanel::mouse(const json& r) {
   if (!r.is_object()) throw BadRequest(400, "a mouse request is a JSON object");
   const std::string action = r.value("action", "");
   if (action != "down" && action != "up") throw BadRequest(400, "\"action\" is down or up");
-  std::unique_lock<std::mutex> lk(m_);
-  if (scenario_running_) throw BadRequest(409, "a scenario is running");
+  std::lock_guard<std::mutex> lk(m_);
+  if (scenario_) throw BadRequest(409, "a scenario is running: stop it to use the panel");
+  host::Host& h = *live_.host;
   if (action == "up") {
-    host_->release();
+    h.release();
     return {{"released", true}};
   }
   const int x = whole(r, "x", -100000, 100000), y = whole(r, "y", -100000, 100000);
@@ -288,19 +458,16 @@ json LivePanel::mouse(const json& r) {
   PIXPOINT local{};
   host::Instance* g = gauge_at(x, y, local);
   if (g == nullptr) {
-    host_->release();
+    h.release();
     return {{"gauge", nullptr}, {"handled", false}};
   }
-  const bool handled = host_->press(*g, local, button);
-  // The click's picture at once, not at the next frame.
-  host_->update();
-  host_->draw();
-  publish(lk);
-  return {{"gauge", g->name()},
-          {"x", local.x},
-          {"y", local.y},
-          {"handled", handled},
-          {"frame", frame_}};
+  const bool handled = h.press(*g, local, button);
+  // The click's result at once, not at the next frame.
+  h.update();
+  h.draw();
+  publish();
+  return {
+      {"gauge", g->name()}, {"x", local.x}, {"y", local.y}, {"handled", handled}, {"seq", seq_}};
 }
 
 json LivePanel::set_variable(const json& r) {
@@ -309,31 +476,43 @@ json LivePanel::set_variable(const json& r) {
   std::optional<uint32_t> var;
   if (r["var"].is_string())
     var = sim::parse_variable(r["var"].get<std::string>());
-  else if (r["var"].is_number_unsigned())
-    var = r["var"].get<uint32_t>();
+  else if (r["var"].is_number_unsigned() && r["var"].get<uint64_t>() <= UINT32_MAX)
+    var = static_cast<uint32_t>(r["var"].get<uint64_t>());
   if (!var || *var == 0)
-    throw BadRequest(400, "\"var\" is not a variable number or a name of the catalogue");
+    throw BadRequest(
+        400, "\"var\" is not a variable number (1 to 0xFFFFFFFF) or a name of the catalogue");
   std::optional<double> value;
   if (r["value"].is_number())
     value = r["value"].get<double>();
   else if (r["value"].is_string())
     value = sim::parse_value(r["value"].get<std::string>());
   if (!value) throw BadRequest(400, "\"value\" is not a number");
-  std::unique_lock<std::mutex> lk(m_);
-  host_->variables().set(*var, *value);
-  host_->update();
-  host_->draw();
-  publish(lk);
-  return {{"var", host::hex(*var)}, {"value", number(host_->variables().get(*var))}};
+  std::lock_guard<std::mutex> lk(m_);
+  if (scenario_) throw BadRequest(409, "a scenario is running: stop it to use the panel");
+  host::Host& h = *live_.host;
+  h.variables().set(*var, *value);
+  h.update();
+  h.draw();
+  publish();
+  return {{"var", host::hex(*var)}, {"value", number(h.variables().get(*var))}, {"seq", seq_}};
+}
+
+json LivePanel::set_model(const json& r) {
+  if (!r.is_object() || !r.contains("running") || !r["running"].is_boolean())
+    throw BadRequest(400, "expected {\"running\": true or false}");
+  std::lock_guard<std::mutex> lk(m_);
+  model_running_ = r["running"].get<bool>();
+  progress_changed_ = true;
+  publish();
+  return {{"running", model_running_}, {"seq", seq_}};
 }
 
 json LivePanel::reset() {
-  std::unique_lock<std::mutex> lk(m_);
-  if (scenario_running_) throw BadRequest(409, "a scenario is running");
-  build(true);
-  scenario_ = {{"state", "idle"}};
-  publish(lk);
-  return {{"panel", panel_version_}};
+  std::lock_guard<std::mutex> lk(m_);
+  if (scenario_) throw BadRequest(409, "a scenario is running: stop it first");
+  build_live();
+  publish();
+  return {{"panel", panel_version_}, {"seq", seq_}};
 }
 
 json LivePanel::scenarios() {
@@ -348,59 +527,120 @@ json LivePanel::scenarios() {
 
 json LivePanel::run_scenario(const json& r) {
   if (!r.is_object() || !r.contains("name") || !r["name"].is_string())
-    throw BadRequest(400, "expected {\"name\": \"a scenario of the list\"}");
+    throw BadRequest(400, "expected {\"name\": \"a scenario of the list\", \"speed\": 1}");
   const std::string name = r["name"].get<std::string>();
+  double speed = 1;
+  if (r.contains("speed")) {
+    if (!r["speed"].is_number() ||
+        !(r["speed"].get<double>() >= 1 && r["speed"].get<double>() <= 64))
+      throw BadRequest(400, "\"speed\" is a number from 1 (real time) to 64");
+    speed = r["speed"].get<double>();
+  }
   // Only a name of the list: no path reaches beyond the scenarios' folder.
   bool known = false;
   for (const auto& n : scenarios()) known = known || n.get<std::string>() == name;
   if (!known) throw BadRequest(404, "no scenario \"" + name + "\" (GET /api/scenarios lists them)");
   {
     std::lock_guard<std::mutex> lk(m_);
-    if (scenario_running_) throw BadRequest(409, "a scenario is running");
-    scenario_running_ = true;
-    scenario_ = {{"state", "running"}, {"name", name}, {"command", 0}, {"commands", 0}};
+    if (scenario_) throw BadRequest(409, "a scenario is running");
+    scenario_ = std::make_unique<Panel>();
+    scenario_->host = std::make_unique<host::Host>();
+    // A module's state is per loaded file: the scenario's host loads copies of its own,
+    // so that it shares nothing with the live panel.
+    std::error_code ec;
+    fs::remove_all(scenario_copies(), ec);
+    fs::create_directories(scenario_copies());
+    scenario_->host->load_copies_in(scenario_copies().string());
+    scenario_->model = std::make_unique<sim::Model>(*scenario_->host);
+    show(*scenario_);
+    progress_ = {
+        {"state", "running"}, {"name", name}, {"command", 0}, {"commands", 0}, {"time", 0}};
+    progress_changed_ = true;
+    stop_scenario_ = false;
+    publish();
   }
   if (scenario_thread_.joinable()) scenario_thread_.join();
-  scenario_thread_ = std::thread([this, name] { scenario_thread(name); });
+  scenario_thread_ = std::thread([this, name, speed] { scenario_thread(name, speed); });
   return {{"started", name}};
 }
 
-void LivePanel::scenario_thread(std::string name) {
+json LivePanel::stop_scenario() {
+  {
+    std::lock_guard<std::mutex> lk(m_);
+    if (!scenario_) throw BadRequest(409, "no scenario is running");
+  }
+  stop_scenario_ = true;
+  if (scenario_thread_.joinable()) scenario_thread_.join();
+  std::lock_guard<std::mutex> lk(m_);
+  return {{"stopped", progress_.value("name", "")}, {"seq", seq_}};
+}
+
+namespace {
+struct Stopped : std::runtime_error {
+  Stopped() : std::runtime_error("stopped") {}
+};
+}  // namespace
+
+void LivePanel::scenario_thread(std::string name, double speed) {
   std::unique_lock<std::mutex> lk(m_);
+  Panel& p = *scenario_;
+  auto next = std::chrono::steady_clock::now();
   try {
     const script::Script s = script::read_script((fs::path(o_.scenarios) / name).string());
-    build(false);  // the script places its own gauges
     script::RunOptions o;
     o.module_path = o_.module_path;
-    o.out_dir = (fs::temp_directory_path() / "gaugehost-serve").string();
+    o.out_dir = (fs::temp_directory_path() / ("gaugehost-serve-" + instance_) / "out").string();
     fs::create_directories(o.out_dir);
     o.before_command = [&](const script::Command& c, size_t i, size_t total) {
-      scenario_["command"] = i + 1;
-      scenario_["commands"] = total;
-      scenario_["line"] = c.line;
-      scenario_["verb"] = c.verb;
-      publish(lk);
+      if (stop_scenario_ || !running_) throw Stopped();
+      progress_["command"] = i + 1;
+      progress_["commands"] = total;
+      progress_["line"] = c.line;
+      progress_["verb"] = c.verb;
+      progress_["time"] = std::round(p.host->now() * 100) / 100;
+      progress_changed_ = true;
+      // A command that placed gauges: the page fetches the panel again.
+      if (p.shown.size() != p.host->instances().size()) ++panel_version_;
+      publish();
     };
-    // Simulated time passes in real time, so that the page shows it.
+    // Simulated time at real time (or `speed` times faster), each frame on its deadline.
     o.step = [&](double seconds) {
       const int frames = static_cast<int>(std::floor(seconds * sim::host_rate + 1e-9));
-      for (int f = 0; f < frames && running_; ++f) {
-        publish(lk);
+      next = std::max(next, std::chrono::steady_clock::now());
+      for (int f = 0; f < frames; ++f) {
+        if (stop_scenario_ || !running_) throw Stopped();
+        p.model->step(frame_seconds);
+        progress_["time"] = std::round(p.host->now() * 100) / 100;
+        progress_changed_ = true;
+        if (p.shown.size() != p.host->instances().size()) ++panel_version_;
+        publish();
+        next += std::chrono::microseconds(static_cast<int64_t>(frame_seconds * 1e6 / speed));
         lk.unlock();
-        std::this_thread::sleep_for(
-            std::chrono::microseconds(static_cast<int64_t>(frame_seconds * 1e6)));
+        std::this_thread::sleep_until(next);
         lk.lock();
-        model_->step(frame_seconds);
       }
     };
-    const int met = script::run_script(s, o, *host_, *model_);
-    scenario_ = {{"state", "passed"}, {"name", name}, {"expectations", met}};
+    const int met = script::run_script(s, o, *p.host, *p.model);
+    progress_ = {{"state", "passed"},
+                 {"name", name},
+                 {"expectations", met},
+                 {"time", std::round(p.host->now() * 100) / 100}};
   } catch (const std::exception& e) {
-    scenario_ = {{"state", "failed"}, {"name", name}, {"error", e.what()}};
+    // Stopping throws from inside the script's commands, which may wrap it with the line.
+    if (stop_scenario_ || !running_)
+      progress_ = {
+          {"state", "stopped"}, {"name", name}, {"time", std::round(p.host->now() * 100) / 100}};
+    else
+      progress_ = {{"state", "failed"}, {"name", name}, {"error", e.what()}};
   }
-  scenario_running_ = false;
-  shown_.clear();
-  publish(lk);
+  // The live panel back as it was.
+  for (const auto& m : p.host->modules()) renderer_.forget(*m);
+  scenario_.reset();
+  std::error_code ec;
+  fs::remove_all(scenario_copies(), ec);
+  show(live_);
+  progress_changed_ = true;
+  publish();
 }
 
 }  // namespace web

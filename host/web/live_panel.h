@@ -1,15 +1,21 @@
 // The live panel behind `gaugehost serve`: a host with every gauge of a layout and the
-// systems model, run in real time at the host rate, drawn by the renderer, and answered
-// through a small JSON API. Every entry point is safe to call from the server's threads:
-// one lock guards the host, whose gauges are called one call at a time.
+// systems model, run in real time at the host rate. The page draws the gauges itself from
+// what the host computed for each element (a needle's direction, an icon's frame, a
+// string's text and where it sits, a slider's offset): it fetches each gauge's bitmaps
+// once and then follows one stream of messages, each holding only what changed. Every
+// entry point is safe to call from the server's threads: one lock guards the hosts, whose
+// gauges are called one call at a time.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +43,8 @@ struct PanelOptions {
 
 class LivePanel {
  public:
+  // Throws (LayoutError, std::runtime_error) when the layout or the scenarios' folder
+  // cannot be used.
   explicit LivePanel(PanelOptions o);
   ~LivePanel();
 
@@ -44,51 +52,88 @@ class LivePanel {
   void start();
   void stop();
 
-  json panel();  // the panel: size, colour, gauges with their places and mouse areas
-  // Waits up to `wait_ms` for a frame newer than `since`, then answers what changed
-  // since it: the gauges' pictures (PNG, base64), the key events, the variables.
-  json frame(uint64_t since, uint64_t events_since, int wait_ms);
+  // Which run of the server this is: a page that sees another knows the server restarted.
+  const std::string& instance() const { return instance_; }
+
+  // The panel shown: size, backdrop, gauges with their places, scale, mouse areas and
+  // elements (what each draws and from which bitmaps), the fonts, the panel's version.
+  json panel();
+  // A bitmap of the panel shown as a PNG (pure black transparent if asked); nothing if
+  // there is no such module or bitmap.
+  std::optional<std::string> bitmap_png(size_t module, int32_t id, bool transparent);
+  // The font file the page draws the strings of font `index` with (panel()["fonts"]).
+  std::optional<std::string> font_path(size_t index);
+
+  // The stream. A client starts with seq 0 and calls next() again and again: it gets a
+  // snapshot of everything first (and again if it fell too far behind), then each message
+  // after the last it saw, waiting up to `wait_ms` for one. Returns false when the panel
+  // stops; `out` is empty when nothing came.
+  bool next(uint64_t& seq, std::string& out, int wait_ms);
+  // Ends every stream at once (the server is stopping).
+  void close_streams();
+
   json mouse(const json& request);         // {"action": "down"|"up", "x", "y", "button"}
   json set_variable(const json& request);  // {"var": number or name, "value": number or "nan"...}
+  json set_model(const json& request);     // {"running": true|false}: the model runs or holds
   json scenarios();
-  json run_scenario(const json& request);  // {"name": "engine_start.scn"}
-  json reset();                            // the layout's panel afresh
+  // {"name": "engine_start.scn", "speed": 1}: runs it in a host of its own, shown instead
+  // of the live panel until it ends; the live panel holds meanwhile.
+  json run_scenario(const json& request);
+  json stop_scenario();
+  json reset();  // the layout's panel afresh
 
  private:
-  struct Shown {
-    std::string signature;  // of the element states the picture was drawn from
-    std::string png;        // base64
-    uint64_t frame = 0;     // when it last changed
-  };
   struct Logged {
     uint64_t seq;
     host::KeyEvent event;
     double at;
   };
-  void build(bool place);  // a fresh host, with the layout's gauges placed or empty
-  void publish(
-      std::unique_lock<std::mutex>& held);  // after any change: pictures, events, a new frame
+  struct Message {
+    uint64_t seq;
+    std::string text;
+  };
+  // A host with its model: the live panel, or a scenario's.
+  struct Panel {
+    std::unique_ptr<host::Host> host;
+    std::unique_ptr<sim::Model> model;
+    std::vector<std::string> shown;  // each gauge's element states as last sent
+    size_t events_seen = 0;
+  };
+  void build_live();
+  void show(Panel& p);  // the panel the page shows from now on
+  Panel& shown() { return scenario_ ? *scenario_ : live_; }
+  json element_states(const host::Instance& g);
+  json snapshot();
+  // After any change: the changed gauges, events, variables and scenario progress as one
+  // message to every client.
+  void publish();
   void loop();
-  void scenario_thread(std::string name);
+  void scenario_thread(std::string name, double speed);
   host::Instance* gauge_at(int x, int y, PIXPOINT& local);
+  std::filesystem::path scenario_copies() const;  // where a scenario's modules are copied
 
   PanelOptions o_;
+  std::string instance_;
   std::mutex m_;
   std::condition_variable changed_;
-  std::unique_ptr<host::Host> host_;
-  std::unique_ptr<sim::Model> model_;
+  Panel live_;
+  std::unique_ptr<Panel> scenario_;  // while a scenario runs
   render::Renderer renderer_;
   host::Layout layout_;
   std::string backdrop_;  // the panel's colour and placards, a base64 PNG
-  std::vector<Shown> shown_;
+  std::vector<std::string> fonts_;
   std::deque<Logged> log_;
-  uint64_t frame_ = 1;
-  uint64_t seq_ = 0;
+  std::deque<Message> recent_;
+  std::map<std::string, double> vars_sent_;
+  json progress_ = {{"state", "idle"}};
+  bool progress_changed_ = false;
+  uint64_t seq_ = 0;        // the last message's
+  uint64_t event_seq_ = 0;  // the last logged event's
   uint64_t panel_version_ = 0;
-  size_t events_seen_ = 0;  // of the host's list, already in the log
-  json scenario_ = {{"state", "idle"}};
-  bool scenario_running_ = false;
+  bool model_running_ = true;
+  std::atomic<bool> stop_scenario_{false};
   std::atomic<bool> running_{false};
+  bool streams_closed_ = false;
   std::thread loop_thread_;
   std::thread scenario_thread_;
 };

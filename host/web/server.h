@@ -15,6 +15,8 @@ class Server;
 namespace web {
 
 inline constexpr size_t max_request_bytes = 64 * 1024;
+// Open connections served at once: streams, requests and idle keep-alive ones.
+inline constexpr size_t max_connections = 256;
 
 class Server {
  public:

@@ -1,8 +1,10 @@
 // End to end: gaugehost serve in headless Chromium, driven with Playwright.
 //   node e2e.mjs GAUGEHOST LAYOUT OUTDIR
-// Opens the page, clicks the battery switch (0x102C1 in the log, the lever's picture
-// changes), holds the heading knob (repeated events), sets an engine speed (the RPM
-// needle moves), shows the hotspots, and measures click-to-picture latency.
+// The page against a real server: a click reaches the gauge and its picture changes on
+// every open page; holding a knob repeats, with the mouse and on a touch screen; a
+// variable set moves a needle; the hotspots toggle; the panel fits its window; a
+// scenario runs in its own host and the live panel comes back as it was; the page finds
+// a restarted server again; a second server on the same port is refused.
 import { chromium } from 'playwright-core';
 import { spawn } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
@@ -15,18 +17,26 @@ const check = (ok, what) => {
   if (!ok) failures++;
 };
 
-const server = spawn(gaugehost, ['serve', '--port', '0', '--panel', layout], { stdio: ['ignore', 'pipe', 'inherit'] });
-const url = await new Promise((resolve, reject) => {
-  let out = '';
-  server.stdout.on('data', d => {
-    out += d;
-    const m = out.match(/http:\/\/[0-9.]+:[0-9]+\//);
-    if (m) resolve(m[0]);
+// Starts a server; resolves with its URL and the process.
+function serve(port = 0) {
+  const p = spawn(gaugehost, ['serve', '--port', String(port), '--panel', layout],
+                  { stdio: ['ignore', 'pipe', 'pipe'] });
+  let err = '';
+  p.stderr.on('data', d => { err += d; });
+  return new Promise((resolve, reject) => {
+    let out = '';
+    p.stdout.on('data', d => {
+      out += d;
+      const m = out.match(/http:\/\/[0-9.]+:([0-9]+)\//);
+      if (m) resolve({ url: m[0], port: Number(m[1]), process: p, stderr: () => err });
+    });
+    p.on('exit', code => reject(new Error(`gaugehost serve ended (${code}): ${err}`)));
+    setTimeout(() => reject(new Error('gaugehost serve said nothing in 20 s')), 20000);
   });
-  server.on('exit', code => reject(new Error(`gaugehost serve ended (${code})`)));
-  setTimeout(() => reject(new Error('gaugehost serve said nothing in 20 s')), 20000);
-});
+}
+const ended = p => new Promise(r => (p.exitCode !== null ? r(p.exitCode) : p.on('exit', r)));
 
+let server = await serve();
 // --disable-dev-shm-usage: shared memory goes to /tmp, since a container's /dev/shm is
 // often small (64 MB in many).
 const browser = await chromium.launch({
@@ -35,104 +45,172 @@ const browser = await chromium.launch({
          '--disable-background-networking', '--disable-component-update', '--disable-sync',
          '--disable-dev-shm-usage'],
 });
-try {
-  const page = await browser.newPage({ viewport: { width: 1900, height: 1060 } });
+
+// A page of the panel, with helpers that find a gauge's pixels on it.
+async function open(url, viewport = { width: 1900, height: 1060 }, options = {}) {
+  const context = await browser.newContext({ viewport, ...options });
+  const page = await context.newPage();
   page.setDefaultTimeout(15000);
   await page.goto(url);
   await page.waitForFunction(() => window.vk4 && window.vk4.frames > 0);
   const panel = await page.evaluate(() => fetch('/api/panel').then(r => r.json()));
   const gauge = name => panel.gauges.find(g => g.name === name);
-
-  // Page coordinates of a point of a gauge, and a digest of the gauge's pixels.
-  const pagePoint = async (name, x, y) => {
+  const at = async (name, x, y) => {
     const box = await page.locator('#panel').boundingBox();
     const g = gauge(name);
     const s = box.width / panel.size[0];
     return [box.x + (g.at[0] + (x + 0.5) * g.scale) * s, box.y + (g.at[1] + (y + 0.5) * g.scale) * s];
   };
-  // The gauge's rectangle on the panel, at its scale.
-  const rect = g => [g.at[0], g.at[1], Math.ceil(g.size[0] * g.scale), Math.ceil(g.size[1] * g.scale)];
-  const pixels = name => page.evaluate(r => {
-    const d = document.getElementById('panel').getContext('2d').getImageData(...r).data;
+  // A digest of the gauge's pixels on the canvas.
+  const pixels = name => page.evaluate(([g, w]) => {
+    const c = document.getElementById('panel');
+    const k = c.width / w;
+    const d = c.getContext('2d').getImageData(Math.floor(g.at[0] * k), Math.floor(g.at[1] * k),
+      Math.ceil(g.size[0] * g.scale * k), Math.ceil(g.size[1] * g.scale * k)).data;
     let h = 0;
     for (let i = 0; i < d.length; i++) h = (h * 31 + d[i]) | 0;
     return h;
-  }, rect(gauge(name)));
+  }, [gauge(name), panel.size[0]]);
   const logged = event => page.evaluate(e => window.vk4.events.filter(x => x.event === e).length, event);
-
-  // The battery switch: one event, the lever picture changes.
-  const lever = await pixels('vk4_battery');
-  await page.mouse.click(...await pagePoint('vk4_battery', 20, 24));
-  await page.waitForSelector('#event-log li[data-event="0x102C1"]');
-  check(await logged('0x102C1') === 1, 'a click on the battery switch sends 0x102C1 once');
-  await page.waitForFunction(() => window.vk4.lastClickLatency !== null);
-  check(await pixels('vk4_battery') !== lever, 'the battery lever picture changes');
-
-  // Click-to-picture latency, over twenty clicks.
-  const latencies = [];
-  for (let i = 0; i < 20; i++) {
-    await page.evaluate(() => { window.vk4.lastClickLatency = null; });
-    await page.mouse.click(...await pagePoint('vk4_battery', 20, 24));
-    await page.waitForFunction(() => window.vk4.lastClickLatency !== null);
-    latencies.push(await page.evaluate(() => window.vk4.lastClickLatency));
-  }
-  latencies.sort((a, b) => a - b);
-  console.log(`click to picture over ${latencies.length} clicks: median ${latencies[10].toFixed(1)} ms, ` +
-              `slowest ${latencies[latencies.length - 1].toFixed(1)} ms`);
-  // The floor under it: one bare request from the page to the host and back.
-  const trip = await page.evaluate(async () => {
-    const t = [];
-    for (let i = 0; i < 20; i++) {
-      const a = performance.now();
-      await (await fetch('/api/scenarios')).text();
-      t.push(performance.now() - a);
+  // Whether the gauge's pixels differ from `before` within two seconds.
+  const changes = async (name, before) => {
+    for (let i = 0; i < 100; i++) {
+      if (await pixels(name) !== before) return true;
+      await page.waitForTimeout(20);
     }
-    return t.sort((a, b) => a - b)[10];
-  });
-  console.log(`one bare request from the page and back: median ${trip.toFixed(1)} ms`);
+    return false;
+  };
+  return { page, context, panel, gauge, at, pixels, logged, changes };
+}
+
+try {
+  const a = await open(server.url);
+  const b = await open(server.url);
+  const c = await open(server.url + '?view=panel');
+
+  // The battery switch: one event, the lever picture changes on every open page.
+  const before = [await a.pixels('vk4_battery'), await b.pixels('vk4_battery'), await c.pixels('vk4_battery')];
+  await a.page.mouse.click(...await a.at('vk4_battery', 20, 24));
+  await a.page.waitForSelector('#event-log li[data-event="0x102C1"]');
+  check(await a.logged('0x102C1') === 1, 'a click on the battery switch sends 0x102C1 once');
+  check(await a.changes('vk4_battery', before[0]), 'the battery lever picture changes');
+  check(await b.changes('vk4_battery', before[1]) && await c.changes('vk4_battery', before[2]),
+        'and on the other two pages open');
+  check(await c.page.evaluate(() => getComputedStyle(document.querySelector('aside')).display) === 'none',
+        '?view=panel shows the panel alone');
+  await b.context.close();
+  await c.context.close();
 
   // The cursor follows the area: a hand over the switch, the up arrow over the knob's right half.
-  await page.mouse.move(...await pagePoint('vk4_battery', 20, 24));
-  check(await page.evaluate(() => document.getElementById('panel').style.cursor) === 'pointer', 'a hand over the switch');
+  await a.page.mouse.move(...await a.at('vk4_battery', 20, 24));
+  check(await a.page.evaluate(() => document.getElementById('panel').style.cursor) === 'pointer', 'a hand over the switch');
+  await a.page.mouse.move(...await a.at('vk4_knob_heading', 40, 26));
+  check(await a.page.evaluate(() => document.getElementById('panel').style.cursor) === 'n-resize', 'an up arrow over the knob');
 
   // Holding the heading knob's right half repeats its event.
-  const before = await logged('0x10157');
-  await page.mouse.move(...await pagePoint('vk4_knob_heading', 40, 26));
-  check(await page.evaluate(() => document.getElementById('panel').style.cursor) === 'n-resize', 'an up arrow over the knob');
-  await page.mouse.down();
-  await page.waitForTimeout(1300);
-  await page.mouse.up();
-  await page.waitForTimeout(300);
-  const held = (await logged('0x10157')) - before;
+  let n0 = await a.logged('0x10157');
+  await a.page.mouse.down();
+  await a.page.waitForTimeout(1300);
+  await a.page.mouse.up();
+  await a.page.waitForTimeout(300);
+  const held = (await a.logged('0x10157')) - n0;
   check(held >= 5, `holding the heading knob sends 0x10157 again and again (${held} times)`);
 
   // Setting an engine speed moves the RPM needle.
-  const needle = await pixels('vk4_rpm1');
-  const input = page.locator('#vars tr[data-var="engine_1_rpm"] input');
+  const needle = await a.pixels('vk4_rpm1');
+  const input = a.page.locator('#vars tr[data-var="engine_1_rpm"] input');
   await input.fill('1500');
   await input.press('Enter');
-  await page.waitForFunction(([r, h]) => {
-    const d = document.getElementById('panel').getContext('2d').getImageData(...r).data;
-    let x = 0;
-    for (let i = 0; i < d.length; i++) x = (x * 31 + d[i]) | 0;
-    return x !== h;
-  }, [rect(gauge('vk4_rpm1')), needle]);
-  check(true, 'setting engine_1_rpm moves the RPM needle');
+  check(await a.changes('vk4_rpm1', needle), 'setting engine_1_rpm moves the RPM needle');
 
-  // The hotspots.
-  await page.locator('#show-hotspots').check();
-  const shown = await page.evaluate(() => {
+  // The hotspots: on, then off again.
+  const overlayShown = () => a.page.evaluate(() => {
     const o = document.getElementById('hotspots');
     const d = o.getContext('2d').getImageData(0, 0, o.width, o.height).data;
     let lit = 0;
     for (let i = 3; i < d.length; i += 4) lit += d[i] > 0;
     return getComputedStyle(o).display !== 'none' && lit > 1000;
   });
-  check(shown, 'the hotspots show over the panel');
-  await page.screenshot({ path: `${outDir}/live-panel.png` });
+  await a.page.locator('#show-hotspots').check();
+  check(await overlayShown(), 'the hotspots show over the panel');
+  await a.page.screenshot({ path: `${outDir}/live-panel.png` });
+  await a.page.locator('#show-hotspots').uncheck();
+  check(!await overlayShown(), 'and hide again');
+
+  // A touch press-and-hold on the heading knob repeats as the mouse does.
+  const t = await open(server.url, { width: 1024, height: 700 }, { hasTouch: true });
+  const cdp = await t.context.newCDPSession(t.page);
+  const [tx, ty] = await t.at('vk4_knob_heading', 40, 26);
+  n0 = await t.logged('0x10157');
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: tx, y: ty }] });
+  await t.page.waitForTimeout(1300);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await t.page.waitForTimeout(300);
+  const touched = (await t.logged('0x10157')) - n0;
+  check(touched >= 5, `a finger held on the heading knob sends 0x10157 again and again (${touched} times)`);
+
+  // The panel fits its window: the whole panel in view, as large as the space allows.
+  for (const [w, h] of [[1024, 700], [2560, 1440]]) {
+    await t.page.setViewportSize({ width: w, height: h });
+    await t.page.waitForTimeout(200);
+    const f = await t.page.evaluate(() => {
+      const s = document.getElementById('stage').getBoundingClientRect();
+      const c = document.getElementById('panel').getBoundingClientRect();
+      return { sw: s.width, sh: s.height, cw: c.width, ch: c.height };
+    });
+    const scale = f.cw / t.panel.size[0];
+    const best = Math.min(f.sw / t.panel.size[0], f.sh / t.panel.size[1]);
+    check(f.cw <= f.sw + 1 && f.ch <= f.sh + 1 && scale > best * 0.98,
+          `at ${w}x${h} the panel fits its space at ${scale.toFixed(2)}x (the most it can: ${best.toFixed(2)}x)`);
+  }
+  await t.page.locator('#zoom').selectOption('2');
+  await t.page.waitForTimeout(100);
+  const zoomed = await t.page.evaluate(() => document.getElementById('panel').getBoundingClientRect().width);
+  check(Math.abs(zoomed - 2 * t.panel.size[0]) < 2, 'the zoom control draws it at 200%');
+  await t.context.close();
+
+  // A scenario in a host of its own: the live panel (battery ON) stays as it was.
+  const battery = await a.pixels('vk4_battery');
+  await a.page.locator('#scenario-list').selectOption('engine_start.scn');
+  await a.page.locator('#run-scenario').click();
+  await a.page.waitForFunction(() => document.getElementById('scenario-progress').textContent.includes('command'));
+  await a.page.waitForTimeout(1500);
+  check(await a.page.evaluate(() => /s simulated/.test(document.getElementById('scenario-progress').textContent)),
+        'the running scenario shows its progress and simulated time');
+  await a.page.locator('#stop-scenario').click();
+  await a.page.waitForFunction(() => document.getElementById('scenario-progress').textContent.includes('stopped'));
+  await a.page.waitForFunction(() => window.vk4.frames > 0);
+  await a.page.waitForTimeout(500);
+  check(await a.pixels('vk4_battery') === battery, 'stopped: the live panel is back as it was (battery ON)');
+  const vars = await a.page.evaluate(() => fetch('/api/panel').then(r => r.json()));
+  check(vars.gauges.length === a.panel.gauges.length, 'with all its gauges');
+
+  // A restarted server: the page finds it, clears its banner, and follows the new state.
+  const port = server.port;
+  server.process.kill('SIGTERM');
+  await ended(server.process);
+  await a.page.waitForFunction(() => document.getElementById('status').className === 'lost');
+  server = await serve(port);
+  const back = Date.now();
+  await a.page.waitForFunction(() => document.getElementById('status').className !== 'lost');
+  const took = Date.now() - back;
+  check(took < 2000, `the page is back ${took} ms after the server (at most 2000)`);
+  check(await a.page.evaluate(i => window.vk4.instance !== i, a.panel.instance), 'the page knows the new server');
+  await a.page.waitForTimeout(100);
+  check(await a.pixels('vk4_battery') === before[0], 'and shows its panel (battery OFF)');
+  await a.page.mouse.click(...await a.at('vk4_battery', 20, 24));
+  check(await a.changes('vk4_battery', before[0]), 'and a click there redraws');
+
+  // A second server on the same port is refused.
+  const second = spawn(gaugehost, ['serve', '--port', String(port), '--panel', layout], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let said = '';
+  second.stderr.on('data', d => { said += d; });
+  const code = await ended(second);
+  check(code === 1 && said.trim() === `gaugehost: port ${port} is in use`,
+        `a second server on port ${port} is refused (${code}: ${said.trim()})`);
 } finally {
   await browser.close();
-  server.kill('SIGTERM');
+  server.process.kill('SIGTERM');
 }
 console.log(failures === 0 ? 'all checks passed' : `${failures} checks failed`);
 process.exit(failures === 0 ? 0 : 1);

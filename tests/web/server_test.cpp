@@ -3,14 +3,19 @@
 // with a reason and leave it serving.
 #include "host/web/server.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -42,6 +47,32 @@ class Serve : public ::testing::Test {
     return c;
   }
   static json reason(const httplib::Result& r) { return json::parse(r->body); }
+  // Reads the stream's messages until `until` says so (or 10 s pass); returns them.
+  std::vector<json> stream(const std::function<bool(const json&)>& until) {
+    auto c = client();
+    std::vector<json> seen;
+    std::string buffer;
+    const auto start = std::chrono::steady_clock::now();
+    c.Get("/api/stream", [&](const char* data, size_t n) {
+      buffer.append(data, n);
+      for (size_t end; (end = buffer.find("\n\n")) != std::string::npos;) {
+        const std::string event = buffer.substr(0, end);
+        buffer.erase(0, end + 2);
+        if (event.rfind("data: ", 0) == 0) {
+          seen.push_back(json::parse(event.substr(6)));
+          if (until(seen.back())) return false;
+        }
+      }
+      return std::chrono::steady_clock::now() - start < std::chrono::seconds(10);
+    });
+    return seen;
+  }
+  int gauge_index(const std::string& name) {
+    const json p = json::parse(client().Get("/api/panel")->body);
+    for (size_t i = 0; i < p["gauges"].size(); ++i)
+      if (p["gauges"][i]["name"] == name) return static_cast<int>(i);
+    return -1;
+  }
 
   static web::LivePanel* panel;
   static web::Server* server;
@@ -68,35 +99,71 @@ TEST_F(Serve, ThePageAndThePanel) {
   EXPECT_TRUE(j["backdrop"].is_string()) << "the panel's colour and placards, a PNG";
 }
 
-TEST_F(Serve, AClickSendsItsEventAndItsPictureComesInTheNextFrame) {
+TEST_F(Serve, AClickSendsItsEventAndTheGaugesNewStateIsStreamed) {
   auto c = client();
-  const uint64_t before = json::parse(c.Get("/api/frame?since=0&wait=0")->body)["frame"];
   // The battery switch's box is (0, 0, 39, 48): a press at (20, 24) of it.
   json at;
   const json panel_now = json::parse(c.Get("/api/panel")->body);
-  for (const auto& g : panel_now["gauges"])
-    if (g["name"] == "vk4_battery") at = g["at"];
-  ASSERT_TRUE(at.is_array());
-  const json press = {
-      {"action", "down"}, {"x", at[0].get<int>() + 20}, {"y", at[1].get<int>() + 24}};
-  auto down = c.Post("/api/mouse", press.dump(), "application/json");
-  ASSERT_EQ(down->status, 200) << down->body;
-  EXPECT_EQ(json::parse(down->body)["gauge"], "vk4_battery");
-  EXPECT_TRUE(json::parse(down->body)["handled"]);
-  EXPECT_EQ(c.Post("/api/mouse", R"({"action": "up"})", "application/json")->status, 200);
-  const json f =
-      json::parse(c.Get(("/api/frame?wait=0&since=" + std::to_string(before)).c_str())->body);
-  bool battery = false;
-  for (const auto& g : f["gauges"]) battery = battery || g["name"] == "vk4_battery";
-  EXPECT_TRUE(battery) << "the battery's new picture";
-  bool logged = false;
-  for (const auto& e : f["events"]) logged = logged || e["event"] == "0x102C1";
+  const int battery = gauge_index("vk4_battery");
+  ASSERT_GE(battery, 0);
+  at = panel_now["gauges"][battery]["at"];
+  // Its lever: an icon whose frame the stream carries.
+  EXPECT_EQ(panel_now["gauges"][battery]["elements"][1]["kind"], "icon");
+  const std::vector<json> first = stream([](const json& m) { return m.value("snapshot", false); });
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first[0]["instance"], panel_now["instance"]);
+  EXPECT_EQ(first[0]["gauges"][battery][1][1], 0) << "OFF: frame 0";
+  const uint64_t after = first[0]["seq"];
+
+  std::thread press([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const json down = {
+        {"action", "down"}, {"x", at[0].get<int>() + 20}, {"y", at[1].get<int>() + 24}};
+    auto r = client().Post("/api/mouse", down.dump(), "application/json");
+    ASSERT_EQ(r->status, 200) << r->body;
+    EXPECT_EQ(json::parse(r->body)["gauge"], "vk4_battery");
+    EXPECT_TRUE(json::parse(r->body)["handled"]);
+    EXPECT_EQ(client().Post("/api/mouse", R"({"action": "up"})", "application/json")->status, 200);
+  });
+  bool on = false, logged = false, var = false;
+  stream([&](const json& m) {
+    if (m.value("snapshot", false) || m["seq"].get<uint64_t>() <= after) return false;
+    for (const auto& g : m.value("gauges", json::array()))
+      on = on || (g[0] == battery && g[1][1] == 1);
+    for (const auto& e : m.value("events", json::array()))
+      logged = logged || e["event"] == "0x102C1";
+    var = var || m.value("vars", json::object()).value("battery_master", json(0.0)) == 1.0;
+    return on && logged && var;
+  });
+  press.join();
+  EXPECT_TRUE(on) << "the lever's new frame";
   EXPECT_TRUE(logged);
-  EXPECT_EQ(f["vars"]["battery_master"], 1.0);
+  EXPECT_TRUE(var);
   // Outside every gauge: nothing.
   const json none = json::parse(
       c.Post("/api/mouse", R"({"action": "down", "x": 1, "y": 1})", "application/json")->body);
   EXPECT_TRUE(none["gauge"].is_null());
+}
+
+TEST_F(Serve, BitmapsAndFontsAreServedOnceForGood) {
+  auto c = client();
+  const json p = json::parse(c.Get("/api/panel")->body);
+  const json& rpm = p["gauges"][gauge_index("vk4_rpm1")];
+  const std::string url = "/api/bitmap/" + std::to_string(rpm["module_index"].get<int>()) + "/" +
+                          std::to_string(rpm["elements"][0]["bitmap"].get<int>()) +
+                          ".png?transparent=1";
+  auto r = c.Get(url.c_str());
+  ASSERT_EQ(r->status, 200) << url;
+  EXPECT_EQ(r->get_header_value("Content-Type"), "image/png");
+  EXPECT_EQ(r->body.substr(1, 3), "PNG");
+  EXPECT_NE(r->get_header_value("Cache-Control").find("immutable"), std::string::npos);
+  EXPECT_EQ(c.Get("/api/bitmap/0/99999.png")->status, 404);
+  EXPECT_EQ(c.Get("/api/bitmap/9999/256.png")->status, 404);
+  ASSERT_FALSE(p["fonts"].empty());
+  auto f = c.Get(p["fonts"][0].get<std::string>().c_str());
+  ASSERT_EQ(f->status, 200);
+  EXPECT_GT(f->body.size(), 10000u) << "a font file";
+  EXPECT_EQ(c.Get("/api/font/99")->status, 404);
 }
 
 // A gauge the layout shows 1.5 times its size takes the mouse over its enlarged picture:
@@ -150,6 +217,9 @@ TEST_F(Serve, VariablesAreSetByNumberOrName) {
   ASSERT_EQ(r->status, 200) << r->body;
   EXPECT_EQ(c.Post("/api/vars", R"({"var": 700, "value": "nan"})", "application/json")->status,
             200);
+  // 4294967660 is 0x16C plus 2^32: not the battery's variable, and no variable at all.
+  EXPECT_EQ(c.Post("/api/vars", R"({"var": 4294967660, "value": 1})", "application/json")->status,
+            400);
 }
 
 TEST_F(Serve, BadRequestsGetA4xxAnswerWithAReason) {
@@ -165,7 +235,8 @@ TEST_F(Serve, BadRequestsGetA4xxAnswerWithAReason) {
       {"GET", "/nothing/here", "", 404, "no such page or API"},
       {"GET", "/../../etc/passwd", "", 404, "no such page or API"},
       {"GET", "/%2e%2e/%2e%2e/etc/passwd", "", 404, "no such page or API"},
-      {"DELETE", "/api/panel", "", 404, "no such page or API"},
+      {"DELETE", "/api/panel", "", 405, "DELETE is not served here: GET is"},
+      {"GET", "/api/mouse", "", 405, "GET is not served here: POST is"},
       {"POST", "/api/mouse", "{not json", 400, "the body is not JSON"},
       {"POST", "/api/mouse", R"({"action": "wiggle"})", 400, "\"action\" is down or up"},
       {"POST", "/api/mouse", R"({"action": "down", "x": "left", "y": 3})", 400,
@@ -182,8 +253,9 @@ TEST_F(Serve, BadRequestsGetA4xxAnswerWithAReason) {
       {"POST", "/api/scenario", R"({"name": "../panel.json"})", 404, "no scenario"},
       {"POST", "/api/scenario", R"({"name": "/etc/passwd"})", 404, "no scenario"},
       {"POST", "/api/scenario", R"({"title": 3})", 400, "expected {\"name\""},
-      {"GET", "/api/frame?since=abc", "", 400, "\"since\" is not a number"},
-      {"GET", "/api/frame?wait=999999", "", 400, "\"wait\" is not a number up to 5000"},
+      {"POST", "/api/model", R"({"running": "yes"})", 400, "expected {\"running\""},
+      {"POST", "/api/scenario/stop", "{}", 409, "no scenario is running"},
+      {"POST", "/api/scenario", R"({"name": "switches.scn", "speed": 1000})", 400, "\"speed\""},
       {"POST", "/api/vars", std::string(100 * 1024, 'x'), 413, "larger than 65536 bytes"},
   };
   for (const Case& k : cases) {
@@ -202,39 +274,105 @@ TEST_F(Serve, BadRequestsGetA4xxAnswerWithAReason) {
   EXPECT_EQ(c.Get("/api/panel")->status, 200) << "still serving";
 }
 
-TEST_F(Serve, ManyWaitingPagesDoNotStallIt) {
-  std::atomic<int> answered{0};
-  std::vector<std::thread> waiting;
-  for (int i = 0; i < 6; ++i)
-    waiting.emplace_back([&] {
+TEST_F(Serve, ManyOpenStreamsDoNotStallIt) {
+  // Forty clients reading the stream, and as many idle connections: a request still
+  // answers at once.
+  std::atomic<bool> done{false};
+  std::atomic<int> connected{0};
+  std::vector<std::thread> readers;
+  for (int i = 0; i < 40; ++i)
+    readers.emplace_back([&] {
       auto c = client();
-      if (auto r = c.Get("/api/frame?since=999999999&wait=3000"); r && r->status == 200) ++answered;
+      bool counted = false;
+      c.Get("/api/stream", [&](const char*, size_t) {
+        if (!counted) ++connected, counted = true;
+        return !done;
+      });
     });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::vector<std::unique_ptr<httplib::Client>> idle;
+  for (int i = 0; i < 40; ++i) {
+    idle.push_back(std::make_unique<httplib::Client>("127.0.0.1", port));
+    idle.back()->set_keep_alive(true);
+    idle.back()->Get("/api/scenarios");
+  }
+  for (int i = 0; i < 100 && connected < 40; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(connected, 40);
   const auto start = std::chrono::steady_clock::now();
-  auto c = client();
-  EXPECT_EQ(c.Get("/api/panel")->status, 200);
+  EXPECT_EQ(client().Get("/api/panel")->status, 200);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2))
       << "a request while others wait";
-  for (auto& t : waiting) t.join();
-  EXPECT_EQ(answered, 6);
+  done = true;
+  // A message ends each reader.
+  client().Post("/api/vars", R"({"var": "deice", "value": 1})", "application/json");
+  client().Post("/api/vars", R"({"var": "deice", "value": 0})", "application/json");
+  for (auto& t : readers) t.join();
 }
 
-TEST_F(Serve, AScenarioRunsOnTheLivePanelWithItsProgress) {
+TEST_F(Serve, MalformedFramingIsRefusedAtOnce) {
+  // Raw requests: two lengths, and a POST with none (which would be read until the timeout).
+  const std::pair<const char*, const char*> cases[] = {
+      {"POST /api/vars HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+       "Content-Length: 2\r\nContent-Length: 40\r\n\r\n{}",
+       "400"},
+      {"POST /api/reset HTTP/1.1\r\nHost: x\r\n\r\n", "411"},
+  };
+  for (auto [request, status] : cases) {
+    const int sock = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<uint16_t>(port));
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(sock, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_GT(send(sock, request, std::strlen(request), 0), 0);
+    char answer[512] = {};
+    const ssize_t n = recv(sock, answer, sizeof answer - 1, 0);
+    close(sock);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(std::string(answer).substr(9, 3), status) << answer;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << request;
+  }
+}
+
+TEST_F(Serve, AScenarioRunsInAHostOfItsOwnAndTheLivePanelComesBack) {
   auto c = client();
-  auto r = c.Post("/api/scenario", R"({"name": "switches.scn"})", "application/json");
+  // The user's panel: de-icing on.
+  ASSERT_EQ(c.Post("/api/vars", R"({"var": "deice", "value": 1})", "application/json")->status,
+            200);
+  auto r = c.Post("/api/scenario", R"({"name": "switches.scn", "speed": 16})", "application/json");
   ASSERT_EQ(r->status, 200) << r->body;
   EXPECT_EQ(c.Post("/api/scenario", R"({"name": "switches.scn"})", "application/json")->status, 409)
       << "one at a time";
+  EXPECT_EQ(c.Post("/api/vars", R"({"var": "deice", "value": 0})", "application/json")->status, 409)
+      << "the live panel holds while a scenario runs";
   json s;
-  for (int i = 0; i < 300; ++i) {
-    s = json::parse(c.Get("/api/frame?since=0&wait=0")->body)["scenario"];
-    if (s["state"] != "running") break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  stream([&](const json& m) {
+    if (m.contains("scenario")) s = m["scenario"];
+    return s.value("state", "") == "passed" || s.value("state", "") == "failed";
+  });
   EXPECT_EQ(s["state"], "passed") << s.dump();
   EXPECT_EQ(s["expectations"], 18);
+  // The live panel as it was, and the stream's snapshot says so.
+  const std::vector<json> now = stream([](const json& m) { return m.value("snapshot", false); });
+  ASSERT_FALSE(now.empty());
+  EXPECT_EQ(now[0]["vars"]["deice"], 1.0);
+  EXPECT_EQ(now[0]["gauges"].size(), 44u);
   EXPECT_EQ(c.Post("/api/reset", "{}", "application/json")->status, 200);
+}
+
+TEST_F(Serve, AScenarioCanBeStopped) {
+  auto c = client();
+  ASSERT_EQ(c.Post("/api/scenario", R"({"name": "engine_start.scn"})", "application/json")->status,
+            200);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  auto r = c.Post("/api/scenario/stop", "{}", "application/json");
+  ASSERT_EQ(r->status, 200) << r->body;
+  const std::vector<json> now = stream([](const json& m) { return m.value("snapshot", false); });
+  ASSERT_FALSE(now.empty());
+  EXPECT_EQ(now[0]["scenario"]["state"], "stopped");
+  EXPECT_EQ(c.Post("/api/vars", R"({"var": "deice", "value": 0})", "application/json")->status, 200)
+      << "the live panel takes changes again";
 }
 
 }  // namespace
