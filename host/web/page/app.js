@@ -134,6 +134,8 @@ function drawElement(g, e, s) {
       if (e.bg) { ctx.fillStyle = e.bg; ctx.fillRect(e.at[0], e.at[1], e.box[0], e.box[1]); }
       ctx.fillStyle = e.fg;
       ctx.font = `${em}px vk4font${e.font}`;
+      // Outlines where the host put them, unhinted, as the renderer sets type.
+      ctx.textRendering = 'geometricPrecision';
       ctx.fillText(text, x, baseline);
       ctx.restore();
       return;
