@@ -123,11 +123,13 @@ Command add_serve(CLI::App& program) {
   auto o = std::make_shared<Options>();
   CLI::App* c = program.add_subcommand("serve", "the live panel in a browser");
   c->footer(
-      "Serves the live panel to a browser: the whole panel drawn as the host draws it, the\n"
-      "systems model running in real time, the mouse routed to the gauges (left button,\n"
-      "repeat while held), the variables with their live values (and a field to set each),\n"
-      "the key events as they are sent, the mouse areas on request, and the scenarios of\n"
-      "the scenarios folder to run.");
+      "Serves the live panel to a browser: the systems model runs in real time and the page\n"
+      "draws every gauge on a canvas from the element states the host streams to it (each\n"
+      "gauge's bitmaps fetched once). The mouse, a pen or a finger reaches the gauges (left\n"
+      "button, repeat while held); a side panel shows the variables (set one with Enter),\n"
+      "the key events, the mouse areas, and runs the scenarios of the scenarios folder in a\n"
+      "host of their own. Add ?view=panel to the URL for the panel alone, ?gauges=A,B for\n"
+      "some gauges, ?zoom=1 for its own size. Another server on the port is an error.");
   c->add_option("--panel", o->layout,
                 "the layout; without one, panel/panel.json here or beside the build")
       ->type_name("LAYOUT");

@@ -11,6 +11,7 @@
 
 #include "host/core/labels.h"
 #include "host/core/names.h"
+#include "host/render/panel_renderer.h"
 #include "host/script/scenario.h"
 #include "host/sim/catalogue.h"
 
@@ -336,13 +337,13 @@ void LivePanel::publish() {
   Panel& p = shown();
   json gauges = json::array();
   const auto& instances = p.host->instances();
-  if (p.shown.size() != instances.size()) p.shown.assign(instances.size(), std::string());
+  if (p.shown.size() != instances.size()) p.shown.assign(instances.size(), 0);
   for (size_t i = 0; i < instances.size(); ++i) {
-    json states = element_states(*instances[i]);
-    std::string text = states.dump();
-    if (text == p.shown[i]) continue;
-    p.shown[i] = std::move(text);
-    gauges.push_back({i, std::move(states)});
+    // Only a gauge whose states changed is described again (0 stands for never sent).
+    const uint64_t digest = render::state_digest(*instances[i]) | 1;
+    if (digest == p.shown[i]) continue;
+    p.shown[i] = digest;
+    gauges.push_back({i, element_states(*instances[i])});
   }
   json events = json::array();
   const auto& list = p.host->events();
@@ -470,7 +471,9 @@ json LivePanel::mouse(const json& r) {
       {"gauge", g->name()}, {"x", local.x}, {"y", local.y}, {"handled", handled}, {"seq", seq_}};
 }
 
-json LivePanel::set_variable(const json& r) {
+namespace {
+// One {"var": number or name, "value": number or text} of a request.
+std::pair<uint32_t, double> assignment(const json& r) {
   if (!r.is_object() || !r.contains("var") || !r.contains("value"))
     throw BadRequest(400, "expected {\"var\": ..., \"value\": ...}");
   std::optional<uint32_t> var;
@@ -487,14 +490,30 @@ json LivePanel::set_variable(const json& r) {
   else if (r["value"].is_string())
     value = sim::parse_value(r["value"].get<std::string>());
   if (!value) throw BadRequest(400, "\"value\" is not a number");
+  return {*var, *value};
+}
+}  // namespace
+
+json LivePanel::set_variable(const json& r) {
+  // One assignment, or a list of them set together (at most 256).
+  std::vector<std::pair<uint32_t, double>> sets;
+  if (r.is_array()) {
+    if (r.size() > 256) throw BadRequest(400, "at most 256 variables at once");
+    for (const json& a : r) sets.push_back(assignment(a));
+  } else {
+    sets.push_back(assignment(r));
+  }
   std::lock_guard<std::mutex> lk(m_);
   if (scenario_) throw BadRequest(409, "a scenario is running: stop it to use the panel");
   host::Host& h = *live_.host;
-  h.variables().set(*var, *value);
+  for (auto [var, value] : sets) h.variables().set(var, value);
   h.update();
   h.draw();
   publish();
-  return {{"var", host::hex(*var)}, {"value", number(h.variables().get(*var))}, {"seq", seq_}};
+  if (r.is_array()) return {{"set", sets.size()}, {"seq", seq_}};
+  return {{"var", host::hex(sets[0].first)},
+          {"value", number(h.variables().get(sets[0].first))},
+          {"seq", seq_}};
 }
 
 json LivePanel::set_model(const json& r) {

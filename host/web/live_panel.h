@@ -72,9 +72,10 @@ class LivePanel {
   // Ends every stream at once (the server is stopping).
   void close_streams();
 
-  json mouse(const json& request);         // {"action": "down"|"up", "x", "y", "button"}
-  json set_variable(const json& request);  // {"var": number or name, "value": number or "nan"...}
-  json set_model(const json& request);     // {"running": true|false}: the model runs or holds
+  json mouse(const json& request);  // {"action": "down"|"up", "x", "y", "button"}
+  // {"var": number or name, "value": number or "nan"...}, or a list of them set together.
+  json set_variable(const json& request);
+  json set_model(const json& request);  // {"running": true|false}: the model runs or holds
   json scenarios();
   // {"name": "engine_start.scn", "speed": 1}: runs it in a host of its own, shown instead
   // of the live panel until it ends; the live panel holds meanwhile.
@@ -96,7 +97,7 @@ class LivePanel {
   struct Panel {
     std::unique_ptr<host::Host> host;
     std::unique_ptr<sim::Model> model;
-    std::vector<std::string> shown;  // each gauge's element states as last sent
+    std::vector<uint64_t> shown;  // a digest of each gauge's element states as last sent
     size_t events_seen = 0;
   };
   void build_live();

@@ -43,7 +43,7 @@ Server::Server(LivePanel& panel) : panel_(panel), http_(std::make_unique<httplib
   // live one; idle connections close after a few seconds.
   s.new_task_queue = [] { return new httplib::ThreadPool(max_connections); };
   s.set_keep_alive_max_count(100000);
-  s.set_keep_alive_timeout(5);
+  s.set_keep_alive_timeout(2);
   // Not SO_REUSEPORT (the library's default): a second server on a port in use must fail,
   // not share the port and answer every other request.
   s.set_socket_options([](socket_t sock) {

@@ -217,6 +217,18 @@ TEST_F(Serve, VariablesAreSetByNumberOrName) {
   ASSERT_EQ(r->status, 200) << r->body;
   EXPECT_EQ(c.Post("/api/vars", R"({"var": 700, "value": "nan"})", "application/json")->status,
             200);
+  // Several at once.
+  auto both = c.Post("/api/vars",
+                     R"([{"var": "engine_1_rpm", "value": 1300}, {"var": "0x2C4", "value": 1400}])",
+                     "application/json");
+  ASSERT_EQ(both->status, 200) << both->body;
+  EXPECT_EQ(json::parse(both->body)["set"], 2);
+  EXPECT_EQ(
+      c.Post("/api/vars", R"([{"var": "engine_1_rpm", "value": 1}, {"var": "x", "value": 1}])",
+             "application/json")
+          ->status,
+      400)
+      << "all or none";
   // 4294967660 is 0x16C plus 2^32: not the battery's variable, and no variable at all.
   EXPECT_EQ(c.Post("/api/vars", R"({"var": 4294967660, "value": 1})", "application/json")->status,
             400);

@@ -1,0 +1,167 @@
+// make bench: the live page's click-to-picture time and the server's CPU, in the cases
+// users meet, against their budgets.
+//   node bench.mjs GAUGEHOST LAYOUT
+// Click to picture: from the press dispatched in the page to the first animation frame
+// whose canvas shows the battery switch's new pixels (checked once the frame's callbacks
+// have drawn), 20 presses, on a still panel and while needles move every frame (twelve
+// engine variables set at the host's rate by another client), with 1 and with 50
+// clients (the page and 49 light clients reading the same stream). Server CPU: its
+// user and system time over 5 s, idle, needles moving, and 50 clients with needles moving.
+import { chromium } from 'playwright-core';
+import { spawn } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import http from 'node:http';
+
+const [gaugehost, layout] = process.argv.slice(2);
+const server = spawn(gaugehost, ['serve', '--port', '0', '--panel', layout], { stdio: ['ignore', 'pipe', 'inherit'] });
+const url = await new Promise((resolve, reject) => {
+  let out = '';
+  server.stdout.on('data', d => {
+    out += d;
+    const m = out.match(/http:\/\/[0-9.]+:[0-9]+\//);
+    if (m) resolve(m[0]);
+  });
+  server.on('exit', code => reject(new Error(`gaugehost serve ended (${code})`)));
+});
+const agent = new http.Agent({ keepAlive: true, maxSockets: 4 });
+const post = (path, body) => new Promise((resolve, reject) => {
+  const data = JSON.stringify(body);
+  const req = http.request(new URL(path, url), { method: 'POST', agent,
+    headers: { 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(data) } }, res => {
+    res.resume();
+    res.on('end', resolve);
+  });
+  req.on('error', reject);
+  req.end(data);
+});
+
+// The server's CPU time (user + system) in seconds.
+const hz = 100;
+const cpu = () => {
+  const f = readFileSync(`/proc/${server.pid}/stat`, 'utf8').split(') ')[1].split(' ');
+  return (Number(f[11]) + Number(f[12])) / hz;
+};
+async function load(seconds) {
+  const a = cpu(), t = Date.now();
+  await new Promise(r => setTimeout(r, seconds * 1000));
+  return 100 * (cpu() - a) / ((Date.now() - t) / 1000);
+}
+
+// Needles moving: both engines' instruments, every frame of the host (18 a second).
+let moving = null;
+function move(on) {
+  if (!on) { clearInterval(moving); moving = null; return; }
+  let i = 0;
+  const vars = ['engine_1_rpm', 'engine_2_rpm', 'engine_1_tgt', 'engine_2_tgt', 'engine_1_psi', 'engine_2_psi',
+                'engine_1_oil_pressure', 'engine_2_oil_pressure', 'engine_1_oil_temperature',
+                'engine_2_oil_temperature', 'engine_1_fuel_flow', 'engine_2_fuel_flow'];
+  const base = [1650, 1660, 1900, 1910, 0.8, 0.81, 40000, 40100, 600, 601, 900, 905];
+  const step = [1, 1, 2, 2, 0.001, 0.001, 50, 50, 0.5, 0.5, 3, 3];
+  moving = setInterval(() => {
+    i = (i + 1) % 100;
+    post('/api/vars', vars.map((v, n) => ({ var: v, value: base[n] + step[n] * i }))).catch(() => {});
+  }, 1000 / 18);
+}
+
+// Light clients: each reads the stream and throws it away.
+const readers = [];
+function read(n) {
+  for (let i = 0; i < n; i++)
+    readers.push(http.get(new URL('/api/stream', url), res => res.on('data', () => {})));
+}
+
+const browser = await chromium.launch({
+  executablePath: '/usr/bin/chromium',
+  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage'],
+});
+const results = [];
+try {
+  const page = await browser.newPage({ viewport: { width: 1900, height: 1060 } });
+  await page.goto(url);
+  await page.waitForFunction(() => window.vk4 && window.vk4.frames > 0);
+  const panel = await page.evaluate(() => fetch('/api/panel').then(r => r.json()));
+  const g = panel.gauges.find(x => x.name === 'vk4_battery');
+  // The harness: the press time, and after each animation frame callback of the page,
+  // whether the canvas now shows the gauge's new pixels (what it holds then is what that
+  // frame presents).
+  await page.evaluate(([g, w]) => {
+    const c = document.getElementById('panel');
+    const digest = () => {
+      const k = c.width / w;
+      const d = c.getContext('2d').getImageData(Math.floor(g.at[0] * k), Math.floor(g.at[1] * k),
+        Math.ceil(g.size[0] * g.scale * k), Math.ceil(g.size[1] * g.scale * k)).data;
+      let h = 0;
+      for (let i = 0; i < d.length; i++) h = (h * 31 + d[i]) | 0;
+      return h;
+    };
+    window.bench = { press: null, before: null, result: null };
+    c.addEventListener('pointerdown', () => { window.bench.before = digest(); window.bench.press = performance.now(); }, true);
+    const raf = window.requestAnimationFrame.bind(window);
+    window.requestAnimationFrame = cb => raf(ts => {
+      cb(ts);
+      const b = window.bench;
+      if (b.press !== null && b.result === null && digest() !== b.before) b.result = performance.now() - b.press;
+    });
+  }, [g, panel.size[0]]);
+  const box = await page.locator('#panel').boundingBox();
+  const s = box.width / panel.size[0];
+  const point = [box.x + (g.at[0] + 20.5 * g.scale) * s, box.y + (g.at[1] + 24.5 * g.scale) * s];
+
+  async function clicks(what) {
+    const times = [];
+    for (let i = 0; i < 20; i++) {
+      await page.evaluate(() => { window.bench.press = null; window.bench.result = null; });
+      await page.mouse.move(...point);
+      await page.mouse.down();
+      await page.waitForFunction(() => window.bench.result !== null, null, { timeout: 10000 });
+      times.push(await page.evaluate(() => window.bench.result));
+      await page.mouse.up();
+      await page.waitForTimeout(60);
+    }
+    times.sort((a, b) => a - b);
+    const median = (times[9] + times[10]) / 2, slowest = times[19];
+    console.log(`click to picture, ${what}: median ${median.toFixed(1)} ms, slowest ${slowest.toFixed(1)} ms`);
+    results.push(['click', what, median, slowest]);
+  }
+  async function server(what) {
+    const p = await load(5);
+    console.log(`server CPU, ${what}: ${p.toFixed(1)}% of a core`);
+    results.push(['cpu', what, p]);
+  }
+
+  // The page's request connections close after 2 s idle; then it only holds its stream.
+  await page.waitForTimeout(3000);
+  await server('one page, idle');
+  await clicks('still panel, 1 client');
+  move(true);
+  await page.waitForTimeout(500);
+  await server('one page, needles moving');
+  await clicks('needles moving, 1 client');
+  read(49);
+  await page.waitForTimeout(1000);
+  await server('50 clients, needles moving');
+  await clicks('needles moving, 50 clients');
+  move(false);
+  await page.waitForTimeout(500);
+  await clicks('still panel, 50 clients');
+} finally {
+  move(false);
+  for (const r of readers) r.destroy();
+  await browser.close();
+  server.kill('SIGTERM');
+  agent.destroy();
+}
+let over = 0;
+for (const r of results) {
+  if (r[0] === 'click') {
+    const ok = r[2] <= 10 && r[3] <= 25;
+    over += !ok;
+    console.log(`budget: click to picture, ${r[1]}: median at most 10 ms, slowest at most 25 ms: ${ok ? 'within' : 'OVER'}`);
+  } else {
+    const budget = r[1].includes('idle') ? 1 : r[1].includes('50') ? 100 : 10;
+    const ok = r[2] <= budget;
+    over += !ok;
+    console.log(`budget: server CPU, ${r[1]}: at most ${budget}% of a core: ${ok ? 'within' : 'OVER'}`);
+  }
+}
+process.exit(0);
