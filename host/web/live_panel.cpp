@@ -440,7 +440,13 @@ int whole(const json& j, const char* key, int lo, int hi) {
 
 json LivePanel::mouse(const json& r) {
   if (!r.is_object()) throw BadRequest(400, "a mouse request is a JSON object");
-  const std::string action = r.value("action", "");
+  // A text field's value, or `fallback` when it is absent; anything but a text is refused.
+  auto text = [&](const char* key, const char* fallback, const char* why) {
+    if (!r.contains(key)) return std::string(fallback);
+    if (!r[key].is_string()) throw BadRequest(400, why);
+    return r[key].get<std::string>();
+  };
+  const std::string action = text("action", "", "\"action\" is down or up");
   if (action != "down" && action != "up") throw BadRequest(400, "\"action\" is down or up");
   std::lock_guard<std::mutex> lk(m_);
   if (scenario_) throw BadRequest(409, "a scenario is running: stop it to use the panel");
@@ -450,7 +456,7 @@ json LivePanel::mouse(const json& r) {
     return {{"released", true}};
   }
   const int x = whole(r, "x", -100000, 100000), y = whole(r, "y", -100000, 100000);
-  const std::string b = r.value("button", "left");
+  const std::string b = text("button", "left", "\"button\" is left, right or middle");
   if (b != "left" && b != "right" && b != "middle")
     throw BadRequest(400, "\"button\" is left, right or middle");
   const host::Button button = b == "left"    ? host::Button::Left
