@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 
 #include "host/core/module_path.h"
@@ -106,6 +107,16 @@ std::vector<std::pair<uint32_t, double>> read_vars_file(const std::string& path)
     }
   }
   return out;
+}
+
+namespace fs = std::filesystem;
+
+std::string default_layout() {
+  if (fs::exists("panel/panel.json")) return "panel/panel.json";
+  std::error_code ec;
+  const fs::path beside =
+      fs::read_symlink("/proc/self/exe", ec).parent_path() / ".." / ".." / "panel" / "panel.json";
+  return ec ? "panel/panel.json" : beside.lexically_normal().string();
 }
 
 }  // namespace cli

@@ -41,6 +41,9 @@ CLI::Validator whole_number(long long lo, long long hi);
 // The option every command that loads modules takes: --module-path DIR, repeatable.
 void add_module_path(CLI::App& command, std::vector<std::string>& dirs);
 
+// The project's panel: panel/panel.json here, or beside the build this program is in.
+std::string default_layout();
+
 // VARIABLE=VALUE lines of a file, '#' comments and blank lines allowed; errors name the
 // file and line.
 std::vector<std::pair<uint32_t, double>> read_vars_file(const std::string& path);

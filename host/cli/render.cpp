@@ -60,8 +60,12 @@ Command add_render(CLI::App& program) {
       "gauges' lifecycle up to a draw (install, initialise, update, draw), and writes a PNG.\n"
       "A single gauge is drawn on a transparent picture of its size; a panel on its colour.");
   c->add_option("MODULE", o->module, "a module file, or a gauge name on the module path");
-  c->add_option("--panel", o->layout, "draw the panel of a layout file instead of a module")
-      ->type_name("LAYOUT");
+  CLI::Option* panel =
+      c->add_option("--panel", o->layout,
+                    "draw the panel of a layout file instead of a module; without a file, "
+                    "panel/panel.json here or beside the build")
+          ->type_name("[LAYOUT]")
+          ->expected(0, 1);
   c->add_option("-o,--output", o->out, "the PNG to write")->type_name("FILE")->required();
   c->add_option("--set", o->sets,
                 "set a simulator variable first; VAR is a number (0x2BC) or a name of the "
@@ -78,7 +82,8 @@ Command add_render(CLI::App& program) {
   c->add_flag("--hotspots", o->hotspots,
               "outline the mouse areas and label each with what a click sends");
   add_module_path(*c, o->dirs);
-  return {c, [o] {
+  return {c, [o, panel] {
+            if (o->layout.empty() && panel->count() > 0) o->layout = default_layout();
             if (o->module.empty() == o->layout.empty())
               throw UsageError(
                   "render: give one MODULE or --panel LAYOUT (see gaugehost render --help)");

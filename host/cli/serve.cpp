@@ -24,14 +24,6 @@ namespace cli {
 
 namespace {
 
-std::string default_layout() {
-  if (fs::exists("panel/panel.json")) return "panel/panel.json";
-  std::error_code ec;
-  const fs::path beside =
-      fs::read_symlink("/proc/self/exe", ec).parent_path() / ".." / ".." / "panel" / "panel.json";
-  return ec ? "panel/panel.json" : beside.lexically_normal().string();
-}
-
 struct Options {
   std::string layout, bind = "127.0.0.1", scenarios;
   int port = 8018;
