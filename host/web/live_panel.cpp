@@ -166,9 +166,10 @@ void LivePanel::start() {
 
 void LivePanel::stop() {
   stop_scenario_ = true;
-  if (!running_.exchange(false)) return;
+  running_ = false;
   changed_.notify_all();
   if (loop_thread_.joinable()) loop_thread_.join();
+  // A scenario ends at its next command or frame, also on a panel never started.
   if (scenario_thread_.joinable()) scenario_thread_.join();
 }
 

@@ -6,10 +6,10 @@
 // have drawn), 20 presses, on a still panel and while needles move every frame (twelve
 // engine variables set at the host's rate by another client), with 1 and with 50
 // clients (the page and 49 light clients reading the same stream). Server CPU: its
-// user and system time over 5 s, idle, needles moving, and 50 clients with needles moving.
+// threads' time on a CPU over 5 s, idle, needles moving, and 50 clients with needles moving.
 import { chromium } from 'playwright-core';
 import { spawn } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { readdirSync, readFileSync } from 'node:fs';
 import http from 'node:http';
 
 const [gaugehost, layout] = process.argv.slice(2);
@@ -35,11 +35,15 @@ const post = (path, body) => new Promise((resolve, reject) => {
   req.end(data);
 });
 
-// The server's CPU time (user + system) in seconds.
-const hz = 100;
+// The server's CPU time in seconds: every thread's time on a CPU, in nanoseconds, from
+// the scheduler (finer than the 10 ms ticks of /proc/PID/stat).
 const cpu = () => {
-  const f = readFileSync(`/proc/${server.pid}/stat`, 'utf8').split(') ')[1].split(' ');
-  return (Number(f[11]) + Number(f[12])) / hz;
+  let ns = 0;
+  for (const t of readdirSync(`/proc/${server.pid}/task`)) {
+    try { ns += Number(readFileSync(`/proc/${server.pid}/task/${t}/schedstat`, 'utf8').split(' ')[0]); }
+    catch (e) { /* a thread that ended */ }
+  }
+  return ns / 1e9;
 };
 async function load(seconds) {
   const a = cpu(), t = Date.now();
