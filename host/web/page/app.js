@@ -170,7 +170,11 @@ function draw() {
     ctx.beginPath();
     ctx.rect(x, y, w, h);
     ctx.clip();
-    ctx.drawImage(backdrop, 0, 0);
+    // Only the part of the backdrop under the rectangle (the whole picture would be
+    // filtered for each rectangle).
+    const bx = Math.max(0, x), by = Math.max(0, y);
+    const bw = Math.min(backdrop.width, x + w) - bx, bh = Math.min(backdrop.height, y + h) - by;
+    if (bw > 0 && bh > 0) ctx.drawImage(backdrop, bx, by, bw, bh, bx, by, bw, bh);
     panel.gauges.forEach((g, i) => {
       if (only && !only.has(g.name)) return;
       if (g.at[0] < x + w && x < g.at[0] + g.shown[0] && g.at[1] < y + h && y < g.at[1] + g.shown[1])
