@@ -304,6 +304,15 @@ std::optional<std::string> LivePanel::font_path(size_t index) {
   return fonts_[index];
 }
 
+json LivePanel::event_json(const Logged& l) {
+  const sim::EventRule* rule = sim::find_rule(l.event.id);
+  return {{"seq", l.seq},
+          {"event", host::hex(l.event.id)},
+          {"value", l.event.value},
+          {"role", rule != nullptr ? std::string(rule->role()) : "not answered by the model"},
+          {"time", std::round(l.at * 1000) / 1000}};
+}
+
 json LivePanel::snapshot() {
   Panel& p = shown();
   json gauges = json::array();
@@ -314,15 +323,7 @@ json LivePanel::snapshot() {
   for (const sim::VarInfo& v : sim::catalogue())
     vars[std::string(v.name)] = number(p.host->variables().get(v.id));
   json events = json::array();
-  for (const Logged& l : log_) {
-    const sim::EventRule* rule = sim::find_rule(l.event.id);
-    events.push_back(
-        {{"seq", l.seq},
-         {"event", host::hex(l.event.id)},
-         {"value", l.event.value},
-         {"role", rule != nullptr ? std::string(rule->role()) : "not answered by the model"},
-         {"time", std::round(l.at * 1000) / 1000}});
-  }
+  for (const Logged& l : log_) events.push_back(event_json(l));
   return {{"seq", seq_},
           {"snapshot", true},
           {"instance", instance_},
@@ -350,14 +351,8 @@ void LivePanel::publish() {
   const auto& list = p.host->events();
   for (size_t i = p.events_seen; i < list.size(); ++i) {
     log_.push_back({++event_seq_, list[i], p.host->now()});
+    events.push_back(event_json(log_.back()));
     if (log_.size() > log_length) log_.pop_front();
-    const sim::EventRule* rule = sim::find_rule(list[i].id);
-    events.push_back(
-        {{"seq", event_seq_},
-         {"event", host::hex(list[i].id)},
-         {"value", list[i].value},
-         {"role", rule != nullptr ? std::string(rule->role()) : "not answered by the model"},
-         {"time", std::round(p.host->now() * 1000) / 1000}});
   }
   p.events_seen = list.size();
   // The host's own list is emptied, except in a scenario, which reads it for its expectations.

@@ -104,6 +104,7 @@ class LivePanel {
   void show(Panel& p);  // the panel the page shows from now on
   Panel& shown() { return scenario_ ? *scenario_ : live_; }
   json element_states(const host::Instance& g);
+  static json event_json(const Logged& l);  // a key event as the page lists it
   json snapshot();
   // After any change: the changed gauges, events, variables and scenario progress as one
   // message to every client.
