@@ -5,7 +5,8 @@
 // whose canvas shows the battery switch's new pixels (checked once the frame's callbacks
 // have drawn), 20 presses, on a still panel and while needles move every frame (twelve
 // engine variables set at the host's rate by another client), with 1 and with 50
-// clients (the page and 49 light clients reading the same stream). Server CPU: its
+// clients (the page and 49 light clients, in a process of their own, reading the same
+// stream). Server CPU: its
 // threads' time on a CPU over 5 s, idle, needles moving, and 50 clients with needles moving.
 import { chromium } from 'playwright-core';
 import { spawn } from 'node:child_process';
@@ -67,11 +68,15 @@ function move(on) {
   }, 1000 / 18);
 }
 
-// Light clients: each reads the stream and throws it away.
-const readers = [];
+// Light clients: a process of their own (so that this driver's event loop stays free),
+// each reading the stream and throwing it away.
+let readers = null;
 function read(n) {
-  for (let i = 0; i < n; i++)
-    readers.push(http.get(new URL('/api/stream', url), res => res.on('data', () => {})));
+  readers = spawn(process.execPath, ['-e', `
+    const http = require('node:http');
+    for (let i = 0; i < ${n}; i++)
+      http.get(new URL('/api/stream', '${url}'), res => res.on('data', () => {}));
+  `], { stdio: 'ignore' });
 }
 
 const browser = await chromium.launch({
@@ -150,7 +155,7 @@ try {
   await clicks('still panel, 50 clients');
 } finally {
   move(false);
-  for (const r of readers) r.destroy();
+  if (readers) readers.kill();
   await browser.close();
   server.kill('SIGTERM');
   agent.destroy();
