@@ -73,6 +73,11 @@ try {
     g.strings = d.elements.filter(e => e.kind === 'string').map(e => [e.at[0], e.at[1], e.box[0], e.box[1]]);
   }
 
+  // The variables as the live panel started, to set each back after a state.
+  const atRest = await page.evaluate(() => new Promise(resolve => {
+    const s = new EventSource('/api/stream');
+    s.onmessage = ev => { const m = JSON.parse(ev.data); if (m.snapshot) { s.close(); resolve(m.vars); } };
+  }));
   // Sets the variables, waits for the page to draw what followed, and compares the
   // gauge's pixels with the renderer's picture of `sets` (the same, unless a control).
   let n = 0;
@@ -125,15 +130,12 @@ try {
       return { differ, text };
     }, [g, png, near, nearText, 1, moved]);
     // Back to rest: each variable as the live panel started.
-    for (const v of undo) await post('/api/vars', { var: v, value: rest0[v] });
+    for (const v of undo) await post('/api/vars', { var: v, value: atRest[v] });
     const letters = g.strings.reduce((n, b) => n + b[2] * b[3], 0);
     const allowedText = Math.round(letters * textShare);
     return { ...result, allowedText, ok: result.differ <= allowedPixels && result.text <= allowedText };
   }
-  const rest0 = await page.evaluate(() => new Promise(resolve => {
-    const s = new EventSource('/api/stream');
-    s.onmessage = ev => { const m = JSON.parse(ev.data); if (m.snapshot) { s.close(); resolve(m.vars); } };
-  }));
+
 
   let compared = 0, worstShare = 0;
   for (const entry of states) {
