@@ -68,23 +68,6 @@ std::string colour_text(uint32_t c) {
   return b;
 }
 
-const char* kind_name(uint32_t kind) {
-  switch (kind) {
-    case ELEMENT_KIND_STATIC_IMAGE:
-      return "static";
-    case ELEMENT_KIND_ICON:
-      return "icon";
-    case ELEMENT_KIND_NEEDLE:
-      return "needle";
-    case ELEMENT_KIND_STRING:
-      return "string";
-    case ELEMENT_KIND_SLIDER:
-      return "slider";
-    default:
-      return "none";
-  }
-}
-
 // Two doubles the same for the page: both NaN, or equal.
 bool same(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
 
@@ -247,7 +230,7 @@ json LivePanel::panel() {
     json elements = json::array();
     for (const host::ElementState& s : g->elements()) {
       const ELEMENT_HEADER& e = *s.element;
-      json d = {{"kind", kind_name(e.kind)},
+      json d = {{"kind", host::element_kind_name(e.kind)},
                 {"at", {e.position.x, e.position.y}},
                 {"bitmap", e.bitmap},
                 {"transparent", (e.image_flags & IMAGE_TRANSPARENT) != 0}};
@@ -363,7 +346,7 @@ void LivePanel::publish() {
   json vars = json::object();
   for (const sim::VarInfo& v : sim::catalogue()) {
     const double value = p.host->variables().get(v.id);
-    auto [it, added] = vars_sent_.try_emplace(std::string(v.name), value);
+    auto [it, added] = vars_sent_.try_emplace(v.id, value);
     if (!added && same(it->second, value)) continue;
     it->second = value;
     vars[std::string(v.name)] = number(value);

@@ -126,7 +126,7 @@ class LivePanel {
   std::vector<std::string> fonts_;
   std::deque<Logged> log_;
   std::deque<Message> recent_;
-  std::map<std::string, double> vars_sent_;
+  std::map<uint32_t, double> vars_sent_;  // each variable's value as last sent
   json progress_ = {{"state", "idle"}};
   bool progress_changed_ = false;
   uint64_t seq_ = 0;        // the last message's

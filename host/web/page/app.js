@@ -106,7 +106,7 @@ function request() {
 // ---- drawing: what the host computed, placed as its renderer places it
 function drawElement(g, e, s) {
   switch (e.kind) {
-    case 'static': case 'icon': case 'slider': {
+    case 'static image': case 'icon': case 'slider': {
       const img = images.get(key(g.module_index, e.bitmap + (e.kind === 'icon' ? s : 0), e.transparent));
       if (!img) return;
       const [dx, dy] = e.kind === 'slider' ? s : [0, 0];
