@@ -8,22 +8,15 @@
 // clients (the page and 49 light clients, in a process of their own, reading the same
 // stream). Server CPU: its
 // threads' time on a CPU over 5 s, idle, needles moving, and 50 clients with needles moving.
-import { chromium } from 'playwright-core';
 import { spawn } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
 import http from 'node:http';
+import { gaugeDigest, launch, serve } from './harness.mjs';
 
 const [gaugehost, layout] = process.argv.slice(2);
-const server = spawn(gaugehost, ['serve', '--port', '0', '--panel', layout], { stdio: ['ignore', 'pipe', 'inherit'] });
-const url = await new Promise((resolve, reject) => {
-  let out = '';
-  server.stdout.on('data', d => {
-    out += d;
-    const m = out.match(/http:\/\/[0-9.]+:[0-9]+\//);
-    if (m) resolve(m[0]);
-  });
-  server.on('exit', code => reject(new Error(`gaugehost serve ended (${code})`)));
-});
+const running = await serve(gaugehost, layout);
+const server = running.process;
+const url = running.url;
 const agent = new http.Agent({ keepAlive: true, maxSockets: 4 });
 const post = (path, body) => new Promise((resolve, reject) => {
   const data = JSON.stringify(body);
@@ -79,10 +72,7 @@ function read(n) {
   `], { stdio: 'ignore' });
 }
 
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage'],
-});
+const browser = await launch();
 const results = [];
 try {
   const page = await browser.newPage({ viewport: { width: 1900, height: 1060 } });
@@ -90,19 +80,13 @@ try {
   await page.waitForFunction(() => window.vk4 && window.vk4.frames > 0);
   const panel = await page.evaluate(() => fetch('/api/panel').then(r => r.json()));
   const g = panel.gauges.find(x => x.name === 'vk4_battery');
+  await page.evaluate(`window.gaugeDigest = ${gaugeDigest}`);
   // The harness: the press time, and after each animation frame callback of the page,
   // whether the canvas now shows the gauge's new pixels (what it holds then is what that
   // frame presents).
   await page.evaluate(([g, w]) => {
     const c = document.getElementById('panel');
-    const digest = () => {
-      const k = c.width / w;
-      const d = c.getContext('2d').getImageData(Math.floor(g.at[0] * k), Math.floor(g.at[1] * k),
-        Math.ceil(g.size[0] * g.scale * k), Math.ceil(g.size[1] * g.scale * k)).data;
-      let h = 0;
-      for (let i = 0; i < d.length; i++) h = (h * 31 + d[i]) | 0;
-      return h;
-    };
+    const digest = () => window.gaugeDigest([g, w]);
     window.bench = { press: null, before: null, result: null };
     c.addEventListener('pointerdown', () => { window.bench.before = digest(); window.bench.press = performance.now(); }, true);
     const raf = window.requestAnimationFrame.bind(window);
@@ -132,7 +116,7 @@ try {
     console.log(`click to picture, ${what}: median ${median.toFixed(1)} ms, slowest ${slowest.toFixed(1)} ms`);
     results.push(['click', what, median, slowest]);
   }
-  async function server(what) {
+  async function serverCpu(what) {
     const p = await load(5);
     console.log(`server CPU, ${what}: ${p.toFixed(1)}% of a core`);
     results.push(['cpu', what, p]);
@@ -140,15 +124,15 @@ try {
 
   // The page's request connections close after 2 s idle; then it only holds its stream.
   await page.waitForTimeout(3000);
-  await server('one page, idle');
+  await serverCpu('one page, idle');
   await clicks('still panel, 1 client');
   move(true);
   await page.waitForTimeout(500);
-  await server('one page, needles moving');
+  await serverCpu('one page, needles moving');
   await clicks('needles moving, 1 client');
   read(49);
   await page.waitForTimeout(1000);
-  await server('50 clients, needles moving');
+  await serverCpu('50 clients, needles moving');
   await clicks('needles moving, 50 clients');
   move(false);
   await page.waitForTimeout(500);

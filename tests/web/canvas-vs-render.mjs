@@ -8,9 +8,9 @@
 // with the text moved by at most a pixel either way. Controls show the measure catches
 // what matters: a needle 2 degrees off, a wrong frame, a wrong digit and a text 2 pixels
 // from its place each fail it.
-import { chromium } from 'playwright-core';
-import { spawn, execFileSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { launch, serve } from './harness.mjs';
 
 const [gaugehost, statesFile, outDir] = process.argv.slice(2);
 mkdirSync(outDir, { recursive: true });
@@ -43,20 +43,9 @@ writeFileSync(layout, JSON.stringify({
   gauges: gauges.map(g => ({ module: g.module, at: g.at })),
 }));
 
-const server = spawn(gaugehost, ['serve', '--port', '0', '--panel', layout], { stdio: ['ignore', 'pipe', 'inherit'] });
-const url = await new Promise((resolve, reject) => {
-  let out = '';
-  server.stdout.on('data', d => {
-    out += d;
-    const m = out.match(/http:\/\/[0-9.]+:[0-9]+\//);
-    if (m) resolve(m[0]);
-  });
-  server.on('exit', code => reject(new Error(`gaugehost serve ended (${code})`)));
-});
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--force-device-scale-factor=1'],
-});
+const server = await serve(gaugehost, layout);
+const url = server.url;
+const browser = await launch(['--force-device-scale-factor=1']);
 
 try {
   const page = await browser.newPage({ viewport: { width: 1700, height: 1000 }, deviceScaleFactor: 1 });
@@ -169,7 +158,7 @@ try {
   }
 } finally {
   await browser.close();
-  server.kill('SIGTERM');
+  server.process.kill('SIGTERM');
 }
 console.log(failures === 0 ? 'all checks passed' : `${failures} checks failed`);
 process.exit(failures === 0 ? 0 : 1);

@@ -5,9 +5,9 @@
 // variable set moves a needle; the hotspots toggle; the panel fits its window; a
 // scenario runs in its own host and the live panel comes back as it was; the page finds
 // a restarted server again; a second server on the same port is refused.
-import { chromium } from 'playwright-core';
 import { spawn } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
+import { ended, gaugeDigest, launch, serve as serveLayout } from './harness.mjs';
 
 const [gaugehost, layout, outDir] = process.argv.slice(2);
 mkdirSync(outDir, { recursive: true });
@@ -17,34 +17,9 @@ const check = (ok, what) => {
   if (!ok) failures++;
 };
 
-// Starts a server; resolves with its URL and the process.
-function serve(port = 0) {
-  const p = spawn(gaugehost, ['serve', '--port', String(port), '--panel', layout],
-                  { stdio: ['ignore', 'pipe', 'pipe'] });
-  let err = '';
-  p.stderr.on('data', d => { err += d; });
-  return new Promise((resolve, reject) => {
-    let out = '';
-    p.stdout.on('data', d => {
-      out += d;
-      const m = out.match(/http:\/\/[0-9.]+:([0-9]+)\//);
-      if (m) resolve({ url: m[0], port: Number(m[1]), process: p, stderr: () => err });
-    });
-    p.on('exit', code => reject(new Error(`gaugehost serve ended (${code}): ${err}`)));
-    setTimeout(() => reject(new Error('gaugehost serve said nothing in 20 s')), 20000);
-  });
-}
-const ended = p => new Promise(r => (p.exitCode !== null ? r(p.exitCode) : p.on('exit', r)));
-
+const serve = (port = 0) => serveLayout(gaugehost, layout, port);
 let server = await serve();
-// --disable-dev-shm-usage: shared memory goes to /tmp, since a container's /dev/shm is
-// often small (64 MB in many).
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-         '--disable-background-networking', '--disable-component-update', '--disable-sync',
-         '--disable-dev-shm-usage'],
-});
+const browser = await launch();
 
 // A page of the panel, with helpers that find a gauge's pixels on it.
 async function open(url, viewport = { width: 1900, height: 1060 }, options = {}) {
@@ -62,15 +37,7 @@ async function open(url, viewport = { width: 1900, height: 1060 }, options = {})
     return [box.x + (g.at[0] + (x + 0.5) * g.scale) * s, box.y + (g.at[1] + (y + 0.5) * g.scale) * s];
   };
   // A digest of the gauge's pixels on the canvas.
-  const pixels = name => page.evaluate(([g, w]) => {
-    const c = document.getElementById('panel');
-    const k = c.width / w;
-    const d = c.getContext('2d').getImageData(Math.floor(g.at[0] * k), Math.floor(g.at[1] * k),
-      Math.ceil(g.size[0] * g.scale * k), Math.ceil(g.size[1] * g.scale * k)).data;
-    let h = 0;
-    for (let i = 0; i < d.length; i++) h = (h * 31 + d[i]) | 0;
-    return h;
-  }, [gauge(name), panel.size[0]]);
+  const pixels = name => page.evaluate(gaugeDigest, [gauge(name), panel.size[0]]);
   const logged = event => page.evaluate(e => window.vk4.events.filter(x => x.event === e).length, event);
   // Whether the gauge's pixels differ from `before` within two seconds.
   const changes = async (name, before) => {
