@@ -361,9 +361,10 @@ void LivePanel::publish() {
     m["model"] = model_running_;
     progress_changed_ = false;
   }
-  recent_.push_back({seq_, m.dump()});
+  recent_.push_back({seq_, wire(m)});
   if (recent_.size() > 256) recent_.pop_front();
   changed_.notify_all();
+  if (on_message_) on_message_();
 }
 
 bool LivePanel::next(uint64_t& seq, std::string& out, int wait_ms) {
@@ -372,7 +373,7 @@ bool LivePanel::next(uint64_t& seq, std::string& out, int wait_ms) {
   // A new client, or one that missed messages no longer kept: everything afresh.
   if (streams_closed_) return false;
   if (seq == 0 || seq > seq_ || (!recent_.empty() && seq + 1 < recent_.front().seq)) {
-    out = snapshot().dump();
+    out = wire(snapshot());
     seq = seq_;
     return true;
   }
@@ -392,6 +393,12 @@ void LivePanel::close_streams() {
   std::lock_guard<std::mutex> lk(m_);
   streams_closed_ = true;
   changed_.notify_all();
+  if (on_message_) on_message_();
+}
+
+void LivePanel::on_message(std::function<void()> f) {
+  std::lock_guard<std::mutex> lk(m_);
+  on_message_ = std::move(f);
 }
 
 host::Instance* LivePanel::gauge_at(int x, int y, PIXPOINT& local) {

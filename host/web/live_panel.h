@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,12 @@
 namespace web {
 
 using json = nlohmann::ordered_json;
+
+// JSON as sent: bytes that are not UTF-8 (a reason quoting a malformed request, a gauge's
+// text) become U+FFFD instead of failing the answer.
+inline std::string wire(const json& j) {
+  return j.dump(-1, ' ', false, json::error_handler_t::replace);
+}
 
 // A request the panel cannot act on: answered with a 4xx status and this reason.
 struct BadRequest : std::runtime_error {
@@ -71,6 +78,9 @@ class LivePanel {
   bool next(uint64_t& seq, std::string& out, int wait_ms);
   // Ends every stream at once (the server is stopping).
   void close_streams();
+  // Called after each new message and when the streams close, with the panel's lock held:
+  // it must only hand the news on (wake the clients' writers), never call back in.
+  void on_message(std::function<void()> f);
 
   json mouse(const json& request);  // {"action": "down"|"up", "x", "y", "button"}
   // {"var": number or name, "value": number or "nan"...}, or a list of them set together.
@@ -136,6 +146,7 @@ class LivePanel {
   std::atomic<bool> stop_scenario_{false};
   std::atomic<bool> running_{false};
   bool streams_closed_ = false;
+  std::function<void()> on_message_;
   std::thread loop_thread_;
   std::thread scenario_thread_;
 };

@@ -1,219 +1,659 @@
 #include "host/web/server.h"
 
-#include <httplib.h>
-#include <sys/socket.h>
-
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <chrono>
+#include <deque>
 #include <fstream>
 #include <iterator>
-#include <string_view>
+#include <mutex>
+#include <thread>
 
 #include "host/web/assets.h"
 
 namespace web {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = net::ip::tcp;
+using namespace std::chrono_literals;
+
+// ---- what each request is answered
+
+Answer refusal(int status, const std::string& why) {
+  Answer a;
+  a.status = status;
+  a.body = wire(json{{"error", why}});
+  return a;
+}
+
 namespace {
 
-void answer(httplib::Response& res, const json& j) {
-  res.set_content(j.dump(), "application/json");
-}
-
-void refuse(httplib::Response& res, int status, const std::string& why) {
-  res.status = status;
-  res.set_content(json{{"error", why}}.dump(), "application/json");
-}
-
-json body(const httplib::Request& req) {
+json parse_body(const std::string& body) {
   try {
-    return json::parse(req.body);
+    return json::parse(body);
   } catch (const json::exception& e) {
     throw BadRequest(400, std::string("the body is not JSON: ") + e.what());
   }
 }
 
+bool all_digits(std::string_view s, size_t max) {
+  if (s.empty() || s.size() > max) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// The value of `key` in a query string ("a=1&b=2"), or "".
+std::string_view query_value(std::string_view query, std::string_view key) {
+  while (!query.empty()) {
+    const size_t amp = query.find('&');
+    const std::string_view pair = query.substr(0, amp);
+    const size_t eq = pair.find('=');
+    if (pair.substr(0, eq) == key) return eq == std::string_view::npos ? "" : pair.substr(eq + 1);
+    if (amp == std::string_view::npos) break;
+    query.remove_prefix(amp + 1);
+  }
+  return {};
+}
+
+Answer bitmap(LivePanel& panel, std::string_view rest, std::string_view query) {
+  // <module>/<id>.png; the page asks with the server's instance and the panel's version in
+  // the query, so that the answer may be kept for good.
+  const size_t slash = rest.find('/');
+  if (slash == std::string_view::npos || rest.size() < 4 || rest.substr(rest.size() - 4) != ".png")
+    return refusal(404, "no such bitmap");
+  const std::string_view module = rest.substr(0, slash);
+  std::string_view id = rest.substr(slash + 1, rest.size() - slash - 5);
+  const bool negative = !id.empty() && id[0] == '-';
+  if (negative) id.remove_prefix(1);
+  if (!all_digits(module, 6) || !all_digits(id, 10)) return refusal(404, "no such bitmap");
+  const long long n = std::stoll(std::string(id)) * (negative ? -1 : 1);
+  if (n < INT32_MIN || n > INT32_MAX) return refusal(404, "no such bitmap");
+  const auto png = panel.bitmap_png(std::stoul(std::string(module)), static_cast<int32_t>(n),
+                                    query_value(query, "transparent") == "1");
+  if (!png) return refusal(404, "no such bitmap");
+  Answer a{200, "image/png", *png, {{"Cache-Control", "public, max-age=31536000, immutable"}}};
+  return a;
+}
+
+Answer font(LivePanel& panel, std::string_view rest) {
+  if (!all_digits(rest, 3)) return refusal(404, "no such font");
+  const auto path = panel.font_path(std::stoul(std::string(rest)));
+  std::string bytes;
+  if (path) {
+    std::ifstream in(*path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  if (bytes.empty()) return refusal(404, "no such font");
+  return {200, "font/ttf", std::move(bytes), {{"Cache-Control", "public, max-age=86400"}}};
+}
+
+using Handler = Answer (*)(LivePanel&, std::string_view rest, std::string_view query,
+                           const std::string& body);
+
+struct Route {
+  std::string_view path;  // a whole path, or a prefix when it ends in '/'
+  std::string_view method;
+  Handler handler;
+};
+
+// An API call that answers JSON: BadRequest becomes its 4xx answer.
+template <json (*f)(LivePanel&, const std::string&)>
+Answer api(LivePanel& panel, std::string_view, std::string_view, const std::string& body) {
+  try {
+    Answer a;
+    a.body = wire(f(panel, body));
+    return a;
+  } catch (const BadRequest& e) {
+    return refusal(e.status, e.what());
+  } catch (const std::exception& e) {
+    return refusal(500, e.what());
+  }
+}
+
+const Route routes[] = {
+    {"/api/panel", "GET", api<[](LivePanel& p, const std::string&) { return p.panel(); }>},
+    {"/api/scenarios", "GET", api<[](LivePanel& p, const std::string&) { return p.scenarios(); }>},
+    {"/api/mouse", "POST",
+     api<[](LivePanel& p, const std::string& b) { return p.mouse(parse_body(b)); }>},
+    {"/api/vars", "POST",
+     api<[](LivePanel& p, const std::string& b) { return p.set_variable(parse_body(b)); }>},
+    {"/api/model", "POST",
+     api<[](LivePanel& p, const std::string& b) { return p.set_model(parse_body(b)); }>},
+    {"/api/scenario", "POST",
+     api<[](LivePanel& p, const std::string& b) { return p.run_scenario(parse_body(b)); }>},
+    {"/api/scenario/stop", "POST",
+     api<[](LivePanel& p, const std::string&) { return p.stop_scenario(); }>},
+    {"/api/reset", "POST", api<[](LivePanel& p, const std::string&) { return p.reset(); }>},
+    {"/api/bitmap/", "GET",
+     [](LivePanel& p, std::string_view rest, std::string_view query, const std::string&) {
+       return bitmap(p, rest, query);
+     }},
+    {"/api/font/", "GET",
+     [](LivePanel& p, std::string_view rest, std::string_view, const std::string&) {
+       return font(p, rest);
+     }},
+    // The streams are served by the connection itself; here only when asked wrongly.
+    {"/api/stream", "GET",
+     [](LivePanel&, std::string_view, std::string_view, const std::string&) {
+       return refusal(400, "the stream is served on a connection of its own");
+     }},
+    {"/api/ws", "GET",
+     [](LivePanel&, std::string_view, std::string_view, const std::string&) {
+       Answer a = refusal(426, "this is a WebSocket: ask with Upgrade: websocket");
+       a.headers.emplace_back("Upgrade", "websocket");
+       return a;
+     }},
+};
+
 }  // namespace
 
-Server::Server(LivePanel& panel) : panel_(panel), http_(std::make_unique<httplib::Server>()) {
-  httplib::Server& s = *http_;
-  s.set_payload_max_length(max_request_bytes);
-  // Small answers go out at once: Nagle and delayed ACKs would hold a message back ~40 ms.
-  s.set_tcp_nodelay(true);
-  s.set_read_timeout(5, 0);
-  s.set_write_timeout(5, 0);
-  // One worker per open connection: each page holds its stream and a connection or two
-  // for requests. Enough for many screens, so that an idle connection never holds up a
-  // live one; idle connections close after a few seconds.
-  s.new_task_queue = [] { return new httplib::ThreadPool(max_connections); };
-  s.set_keep_alive_max_count(100000);
-  s.set_keep_alive_timeout(2);
-  // Not SO_REUSEPORT (the library's default): a second server on a port in use must fail,
-  // not share the port and answer every other request.
-  s.set_socket_options([](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
-
-  // Before any body is read: a POST without a length would be read until the read
-  // timeout, and two lengths leave the body's end in doubt (RFC 9112, 6.3).
-  s.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
-    const size_t lengths = req.get_header_value_count("Content-Length");
-    if (lengths > 1) {
-      res.set_header("Connection", "close");
-      refuse(res, 400, "more than one Content-Length");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    if (req.method == "POST" && lengths == 0 && !req.has_header("Transfer-Encoding")) {
-      res.set_header("Connection", "close");
-      refuse(res, 411, "a POST needs a Content-Length");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
+Answer answer(LivePanel& panel, std::string_view method, std::string_view target,
+              const std::string& body) {
+  const size_t q = target.find('?');
+  const std::string_view path = target.substr(0, q);
+  const std::string_view query = q == std::string_view::npos ? "" : target.substr(q + 1);
+  if (method == "HEAD") method = "GET";
 
   for (const Asset& a : assets()) {
-    const std::string path = a.name == "index.html" ? "/" : "/" + std::string(a.name);
-    s.Get(path, [a](const httplib::Request&, httplib::Response& res) {
-      res.set_content(std::string(a.content), std::string(a.type));
-      res.set_header("Cache-Control", "no-cache");
+    if (path != (a.name == "index.html" ? "/" : "/" + std::string(a.name))) continue;
+    if (method != "GET") {
+      Answer r = refusal(405, std::string(method) + " is not served here: GET is");
+      r.headers.emplace_back("Allow", "GET");
+      return r;
+    }
+    return {200, std::string(a.type), std::string(a.content), {{"Cache-Control", "no-cache"}}};
+  }
+  for (const Route& r : routes) {
+    const bool prefix = r.path.back() == '/';
+    if (prefix ? path.substr(0, r.path.size()) != r.path : path != r.path) continue;
+    if (method != r.method) {
+      Answer a = refusal(
+          405, std::string(method) + " is not served here: " + std::string(r.method) + " is");
+      a.headers.emplace_back("Allow", std::string(r.method));
+      return a;
+    }
+    return r.handler(panel, prefix ? path.substr(r.path.size()) : "", query, body);
+  }
+  return refusal(404, "no such page or API: " + std::string(method) + " " + std::string(path));
+}
+
+// ---- the connections
+
+namespace {
+
+// An open connection, counted while it lives.
+struct Counted {
+  explicit Counted(std::atomic<size_t>& n) : n_(n) { ++n_; }
+  ~Counted() { --n_; }
+  Counted(const Counted&) = delete;
+  Counted& operator=(const Counted&) = delete;
+  std::atomic<size_t>& n_;
+};
+
+// While set, news from the panel on this thread wakes no stream yet (see SocketStream).
+thread_local bool holding_wakes = false;
+thread_local bool wakes_held = false;
+struct HoldWakes {
+  HoldWakes() { holding_wakes = true; }
+  ~HoldWakes() { holding_wakes = false; }
+  HoldWakes(const HoldWakes&) = delete;
+  HoldWakes& operator=(const HoldWakes&) = delete;
+};
+
+}  // namespace
+
+class Stream;
+
+struct Server::Impl {
+  explicit Impl(LivePanel& p) : panel(p) {}
+  LivePanel& panel;
+  std::atomic<size_t> connections{0};
+  std::mutex streams_m;
+  std::vector<std::weak_ptr<Stream>> streams;
+  net::io_context ioc;
+  tcp::acceptor acceptor{ioc};
+  net::steady_timer accept_pause{ioc};
+
+  void accept();
+  void add(const std::shared_ptr<Stream>& s);
+  void wake_streams();
+};
+
+// A client following the stream: it takes every message after the last it got, one write
+// at a time, whenever the panel has news. A client that reads slowly skips ahead (it gets a
+// snapshot) instead of piling messages up here.
+class Stream : public std::enable_shared_from_this<Stream> {
+ public:
+  Stream(Server::Impl& s, net::any_io_executor ex) : s_(s), count_(s.connections), ex_(ex) {}
+  virtual ~Stream() = default;
+  void wake() {
+    net::post(ex_, [self = shared_from_this()] { self->pump(); });
+  }
+
+ protected:
+  // Puts one text on the wire and calls written() when it is there.
+  virtual void write(std::shared_ptr<const std::string> text) = 0;
+  virtual std::string frame(const std::string& messages) = 0;
+  virtual void end() = 0;
+
+  // Writes whatever waits: what goes before the messages (the head, a keep-alive
+  // comment), the messages since the last write, then the replies; one write at a time.
+  void pump() {
+    if (writing_ || ended_) return;
+    std::string out;
+    if (!s_.panel.next(seq_, out, 0)) {
+      ended_ = true;
+      return end();
+    }
+    std::string text = std::move(head_);
+    head_.clear();
+    if (!out.empty()) text += frame(out);
+    for (std::string& t : tail_) {
+      if (!text.empty()) text += separator();
+      text += t;
+    }
+    tail_.clear();
+    if (text.empty()) return;
+    writing_ = true;
+    write(std::make_shared<const std::string>(std::move(text)));
+  }
+  void written(beast::error_code ec) {
+    writing_ = false;
+    if (ec) {
+      ended_ = true;
+      return end();
+    }
+    pump();
+  }
+  virtual std::string separator() { return {}; }
+
+  Server::Impl& s_;
+  Counted count_;
+  net::any_io_executor ex_;
+  uint64_t seq_ = 0;
+  bool writing_ = false;
+  bool ended_ = false;
+  std::string head_;
+  std::vector<std::string> tail_;
+};
+
+// Server-Sent Events: the body runs until the connection closes; a comment every few
+// seconds tells a dead connection from a quiet panel. Not compressed: the messages are
+// small, and on loopback or a home network compressing costs more time than it saves.
+class EventStream : public Stream {
+ public:
+  EventStream(Server::Impl& s, beast::tcp_stream&& stream)
+      : Stream(s, stream.get_executor()),
+        stream_(std::move(stream)),
+        timer_(stream_.get_executor()) {}
+  void start(unsigned version) {
+    head_ = ("HTTP/1." + std::to_string(version % 10) +
+             " 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n"
+             "Connection: close\r\n\r\n"
+             // The page tries again half a second after losing the server.
+             "retry: 500\n\n");
+    tick();
+    pump();
+  }
+
+ private:
+  void tick() {
+    timer_.expires_after(10s);
+    timer_.async_wait(
+        [self = std::static_pointer_cast<EventStream>(shared_from_this())](beast::error_code ec) {
+          if (ec || self->ended_) return;
+          if (!self->writing_) {
+            self->head_ = ": still here\n\n";
+            self->pump();
+          }
+          self->tick();
+        });
+  }
+  std::string frame(const std::string& out) override {
+    std::string event;
+    size_t at = 0;
+    while (at < out.size()) {
+      size_t end = out.find('\n', at);
+      if (end == std::string::npos) end = out.size();
+      event.append("data: ").append(out, at, end - at).append("\n\n");
+      at = end + 1;
+    }
+    return event;
+  }
+  void write(std::shared_ptr<const std::string> text) override {
+    stream_.expires_after(10s);  // a client that stopped reading is let go
+    net::async_write(stream_, net::buffer(*text),
+                     [self = std::static_pointer_cast<EventStream>(shared_from_this()), text](
+                         beast::error_code ec, size_t) { self->written(ec); });
+  }
+  void end() override {
+    timer_.cancel();
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
+    stream_.close();
+  }
+
+  beast::tcp_stream stream_;
+  net::steady_timer timer_;
+};
+
+// The page's WebSocket: the stream's messages out (each frame one or more JSON lines), the
+// mouse in ({"id": n, "mouse": {...}}, answered {"reply": n, "result" or "error"}).
+class SocketStream : public Stream {
+ public:
+  SocketStream(Server::Impl& s, beast::tcp_stream&& stream)
+      : Stream(s, stream.get_executor()), ws_(std::move(stream)) {}
+  void start(http::request<http::string_body> req) {
+    beast::get_lowest_layer(ws_).expires_never();
+    websocket::stream_base::timeout t =
+        websocket::stream_base::timeout::suggested(beast::role_type::server);
+    // Pings when quiet, so that a client gone without a word is let go.
+    t.idle_timeout = 20s;
+    t.keep_alive_pings = true;
+    ws_.set_option(t);
+    ws_.read_message_max(max_request_bytes);
+    ws_.text(true);
+    ws_.async_accept(req, [self = self()](beast::error_code ec) {
+      if (ec) return;
+      self->s_.add(self);
+      self->read();
+      self->pump();
     });
   }
-  // Every API call: BadRequest becomes its 4xx answer.
-  auto api = [](auto f) {
-    return [f](const httplib::Request& req, httplib::Response& res) {
-      try {
-        answer(res, f(req));
-      } catch (const BadRequest& e) {
-        refuse(res, e.status, e.what());
-      } catch (const std::exception& e) {
-        refuse(res, 500, e.what());
+
+ private:
+  std::shared_ptr<SocketStream> self() {
+    return std::static_pointer_cast<SocketStream>(shared_from_this());
+  }
+  void read() {
+    ws_.async_read(in_, [self = self()](beast::error_code ec, size_t) {
+      if (ec) {
+        self->ended_ = true;
+        return;
       }
-    };
-  };
-  // path -> the method it takes; any other method gets 405 with Allow.
-  std::vector<std::pair<std::string, std::string>> routes;
-  auto get = [&](const std::string& path, httplib::Server::Handler h) {
-    s.Get(path, std::move(h));
-    routes.emplace_back(path, "GET");
-  };
-  auto post = [&](const std::string& path, httplib::Server::Handler h) {
-    s.Post(path, std::move(h));
-    routes.emplace_back(path, "POST");
-  };
-  get("/api/panel", api([this](const httplib::Request&) { return panel_.panel(); }));
-  get("/api/scenarios", api([this](const httplib::Request&) { return panel_.scenarios(); }));
-  post("/api/mouse", api([this](const httplib::Request& req) { return panel_.mouse(body(req)); }));
-  post("/api/vars",
-       api([this](const httplib::Request& req) { return panel_.set_variable(body(req)); }));
-  post("/api/model",
-       api([this](const httplib::Request& req) { return panel_.set_model(body(req)); }));
-  post("/api/scenario",
-       api([this](const httplib::Request& req) { return panel_.run_scenario(body(req)); }));
-  post("/api/scenario/stop",
-       api([this](const httplib::Request&) { return panel_.stop_scenario(); }));
-  post("/api/reset", api([this](const httplib::Request&) { return panel_.reset(); }));
-
-  // A bitmap as the page draws it; the page asks with the server's instance and the
-  // panel's version in the query, so that the answer may be kept for good.
-  get(R"(/api/bitmap/(\d{1,6})/(-?\d{1,10})\.png)",
-      [this](const httplib::Request& req, httplib::Response& res) {
-        const auto png = panel_.bitmap_png(std::stoul(req.matches[1].str()),
-                                           static_cast<int32_t>(std::stoll(req.matches[2].str())),
-                                           req.get_param_value("transparent") == "1");
-        if (!png) return refuse(res, 404, "no such bitmap");
-        res.set_content(*png, "image/png");
-        res.set_header("Cache-Control", "public, max-age=31536000, immutable");
-      });
-  get(R"(/api/font/(\d{1,3}))", [this](const httplib::Request& req, httplib::Response& res) {
-    const auto path = panel_.font_path(std::stoul(req.matches[1].str()));
-    std::string bytes;
-    if (path) {
-      std::ifstream in(*path, std::ios::binary);
-      bytes.assign(std::istreambuf_iterator<char>(in), {});
+      self->request(beast::buffers_to_string(self->in_.data()));
+      self->in_.consume(self->in_.size());
+      self->read();
+    });
+  }
+  // A mouse request. The page that pressed sees the result first: the other clients are
+  // woken once its answer (the new states and the reply, one frame) is on its way.
+  void request(const std::string& text) {
+    json reply = {{"reply", nullptr}};
+    {
+      const HoldWakes hold;
+      try {
+        const json r = json::parse(text, nullptr, false);
+        if (r.is_discarded()) throw BadRequest(400, "the message is not JSON");
+        if (!r.is_object() || !r.contains("mouse"))
+          throw BadRequest(400, "expected {\"id\": ..., \"mouse\": {...}}");
+        if (r.contains("id")) reply["reply"] = r["id"];
+        reply["result"] = s_.panel.mouse(r["mouse"]);
+      } catch (const BadRequest& e) {
+        reply["status"] = e.status;
+        reply["error"] = e.what();
+      } catch (const std::exception& e) {
+        reply["status"] = 500;
+        reply["error"] = e.what();
+      }
     }
-    if (bytes.empty()) return refuse(res, 404, "no such font");
-    res.set_content(bytes, "font/ttf");
-    res.set_header("Cache-Control", "public, max-age=86400");
-  });
-
-  // The stream: Server-Sent Events, one message per event, a comment every few seconds
-  // so that a connection that died is noticed. Not compressed: the library leaves
-  // text/event-stream alone, and the messages are small.
-  get("/api/stream", [this](const httplib::Request&, httplib::Response& res) {
-    res.set_header("Cache-Control", "no-cache");
-    auto seq = std::make_shared<uint64_t>(0);
-    auto first = std::make_shared<bool>(true);
-    res.set_chunked_content_provider(
-        "text/event-stream", [this, seq, first](size_t, httplib::DataSink& sink) {
-          if (*first) {
-            *first = false;
-            // The page tries again half a second after losing the server.
-            const std::string retry = "retry: 500\n\n";
-            if (!sink.write(retry.data(), retry.size())) return false;
-          }
-          std::string out;
-          if (!panel_.next(*seq, out, 10000)) {
-            sink.done();
-            return true;
-          }
-          std::string event = out.empty() ? std::string(": still here\n\n") : std::string();
-          size_t at = 0;
-          while (at < out.size()) {
-            size_t end = out.find('\n', at);
-            if (end == std::string::npos) end = out.size();
-            event.append("data: ").append(out, at, end - at).append("\n\n");
-            at = end + 1;
-          }
-          return sink.write(event.data(), event.size());
-        });
-  });
-
-  for (const std::string method : {"GET", "POST", "PUT", "DELETE", "PATCH"}) {
-    for (const auto& [path, allowed] : routes) {
-      if (method == allowed) continue;
-      auto refuse405 = [allowed = allowed](const httplib::Request& req, httplib::Response& res) {
-        res.set_header("Allow", allowed);
-        refuse(res, 405, req.method + " is not served here: " + allowed + " is");
-      };
-      if (method == "GET") s.Get(path, refuse405);
-      if (method == "POST") s.Post(path, refuse405);
-      if (method == "PUT") s.Put(path, refuse405);
-      if (method == "DELETE") s.Delete(path, refuse405);
-      if (method == "PATCH") s.Patch(path, refuse405);
-    }
+    tail_.push_back(wire(reply));
+    pump();
+    if (std::exchange(wakes_held, false)) s_.wake_streams();
+  }
+  std::string frame(const std::string& out) override { return out; }
+  std::string separator() override { return "\n"; }
+  void write(std::shared_ptr<const std::string> text) override {
+    ws_.async_write(net::buffer(*text),
+                    [self = self(), text](beast::error_code ec, size_t) { self->written(ec); });
+  }
+  void end() override {
+    ws_.async_close(websocket::close_code::going_away, [self = self()](beast::error_code) {});
   }
 
-  // Everything else: a reason with the status (unknown paths and methods, a body too large).
-  s.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
-    if (!res.body.empty()) return;
-    std::string why;
-    switch (res.status) {
-      case 404:
-        why = "no such page or API: " + req.method + " " + req.path;
-        break;
-      case 413:
-        why = "the request is larger than " + std::to_string(max_request_bytes) + " bytes";
-        break;
-      case 400:
-        why = "a malformed request";
-        break;
-      default:
-        why = "the request cannot be served";
-        break;
+  websocket::stream<beast::tcp_stream> ws_;
+  beast::flat_buffer in_;
+};
+
+// One HTTP connection: requests one after another (keep-alive), until it turns into a
+// stream or closes.
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  Connection(Server::Impl& s, tcp::socket&& socket) : s_(s), stream_(std::move(socket)) {}
+
+  void start() {
+    // Counted from here; beyond the limit only a 503.
+    if (s_.connections >= max_connections)
+      return refuse(503, "the server has " + std::to_string(max_connections) +
+                             " connections open; try again soon");
+    count_.emplace(s_.connections);
+    read();
+  }
+
+ private:
+  void read() {
+    parser_.emplace();
+    parser_->body_limit(max_request_bytes);
+    parser_->header_limit(16 * 1024);
+    // An idle keep-alive connection closes after 2 s; a first request gets 5 s to arrive.
+    stream_.expires_after(first_ ? 5s : 2s);
+    first_ = false;
+    http::async_read_header(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code ec, size_t) { self->header(ec); });
+  }
+
+  void header(beast::error_code ec) {
+    if (quiet_end(ec)) return close();
+    if (ec) return malformed(ec);
+    const auto& req = parser_->get();
+    // Before any body is read: two lengths leave the body's end in doubt (RFC 9112, 6.3),
+    // and a POST without a length would be read until the timeout.
+    if (req.count(http::field::content_length) > 1)
+      return refuse(400, "more than one Content-Length");
+    if (req.method() == http::verb::post && !parser_->content_length() && !parser_->chunked())
+      return refuse(411, "a POST needs a Content-Length");
+    const std::string_view target(req.target().data(), req.target().size());
+    const std::string_view path = target.substr(0, target.find('?'));
+    if (req.method() == http::verb::get && path == "/api/ws" && websocket::is_upgrade(req)) {
+      auto ws = std::make_shared<SocketStream>(s_, std::move(stream_));
+      count_.reset();  // the stream counts itself
+      return ws->start(parser_->release());
     }
-    res.set_content(json{{"error", why}}.dump(), "application/json");
+    if (req.method() == http::verb::get && path == "/api/stream") {
+      auto sse = std::make_shared<EventStream>(s_, std::move(stream_));
+      count_.reset();
+      sse->start(req.version());
+      return s_.add(sse);
+    }
+    if (req[http::field::expect] == "100-continue") {
+      auto go_on = std::make_shared<http::response<http::empty_body>>(http::status::continue_,
+                                                                      req.version());
+      return http::async_write(stream_, *go_on,
+                               [self = shared_from_this(), go_on](beast::error_code ec, size_t) {
+                                 if (ec) return self->close();
+                                 self->body();
+                               });
+    }
+    body();
+  }
+
+  void body() {
+    stream_.expires_after(5s);
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](beast::error_code ec, size_t) {
+                       if (self->quiet_end(ec)) return self->close();
+                       if (ec) return self->malformed(ec);
+                       self->respond();
+                     });
+  }
+
+  void respond() {
+    const auto& req = parser_->get();
+    const std::string_view method(req.method_string().data(), req.method_string().size());
+    const std::string_view target(req.target().data(), req.target().size());
+    Answer a = answer(s_.panel, method, target, req.body());
+    send(std::move(a), req.keep_alive(), req.method() == http::verb::head, req.version());
+  }
+
+  void send(Answer a, bool keep_alive, bool head, unsigned version) {
+    auto res = std::make_shared<http::response<http::string_body>>(
+        static_cast<http::status>(a.status), version);
+    res->set(http::field::content_type, a.type);
+    for (auto& [name, value] : a.headers) res->set(name, value);
+    res->keep_alive(keep_alive);
+    res->body() = std::move(a.body);
+    res->prepare_payload();
+    if (head) {
+      // The length the body would have, and no body.
+      const auto length = res->body().size();
+      res->body().clear();
+      res->content_length(length);
+    }
+    stream_.expires_after(10s);
+    http::async_write(stream_, *res,
+                      [self = shared_from_this(), res, keep_alive](beast::error_code ec, size_t) {
+                        if (ec) return self->close();
+                        if (keep_alive) return self->read();
+                        self->linger();
+                      });
+  }
+
+  // The request cannot be read as HTTP: a reason, and the connection closes.
+  void malformed(beast::error_code ec) {
+    if (ec == http::error::body_limit)
+      return refuse(413,
+                    "the request is larger than " + std::to_string(max_request_bytes) + " bytes");
+    if (ec == http::error::header_limit) return refuse(431, "the request's header is too large");
+    refuse(400, "a malformed request: " + ec.message());
+  }
+
+  void refuse(int status, const std::string& why) { send(refusal(status, why), false, false, 11); }
+
+  // After the last answer: no more sending, and what the client still sends is read and
+  // dropped for a moment, so that closing does not reset the connection before the
+  // client has read the answer.
+  void linger() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.expires_after(1s);
+    drain_ = std::make_shared<std::array<char, 16384>>();
+    drain();
+  }
+  void drain() {
+    stream_.async_read_some(net::buffer(*drain_),
+                            [self = shared_from_this()](beast::error_code ec, size_t) {
+                              if (ec || (self->drained_ += 16384) > 1024 * 1024)
+                                return self->close();
+                              self->drain();
+                            });
+  }
+
+  static bool quiet_end(beast::error_code ec) {
+    return ec == http::error::end_of_stream || ec == net::error::eof ||
+           ec == beast::error::timeout || ec == net::error::operation_aborted ||
+           ec == net::error::connection_reset;
+  }
+  void close() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    stream_.close();
+  }
+
+  Server::Impl& s_;
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  std::optional<Counted> count_;
+  std::shared_ptr<std::array<char, 16384>> drain_;
+  size_t drained_ = 0;
+  bool first_ = true;
+};
+
+void Server::Impl::accept() {
+  acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+    if (ec == net::error::operation_aborted || !acceptor.is_open()) return;
+    if (ec) {
+      // Out of descriptors, say: try again shortly rather than spin.
+      accept_pause.expires_after(100ms);
+      accept_pause.async_wait([this](beast::error_code e) {
+        if (!e) accept();
+      });
+      return;
+    }
+    socket.set_option(tcp::no_delay(true));  // small messages go out at once
+    std::make_shared<Connection>(*this, std::move(socket))->start();
+    accept();
   });
 }
 
-Server::~Server() { stop(); }
-
-int Server::bind(const std::string& address, int port) {
-  if (port == 0) return http_->bind_to_any_port(address);
-  return http_->bind_to_port(address, port) ? port : -1;
+void Server::Impl::add(const std::shared_ptr<Stream>& s) {
+  std::lock_guard<std::mutex> lk(streams_m);
+  std::erase_if(streams, [](const std::weak_ptr<Stream>& w) { return w.expired(); });
+  streams.push_back(s);
 }
 
-void Server::run() { http_->listen_after_bind(); }
+void Server::Impl::wake_streams() {
+  if (holding_wakes) {
+    wakes_held = true;
+    return;
+  }
+  std::lock_guard<std::mutex> lk(streams_m);
+  for (const auto& w : streams)
+    if (auto s = w.lock()) s->wake();
+}
+
+Server::Server(LivePanel& panel) : impl_(std::make_unique<Impl>(panel)) {
+  panel.on_message([impl = impl_.get()] { impl->wake_streams(); });
+}
+
+Server::~Server() {
+  stop();
+  impl_->panel.on_message(nullptr);
+}
+
+int Server::bind(const std::string& address, int port) {
+  beast::error_code ec;
+  const auto ip = net::ip::make_address(address, ec);
+  if (ec) return -1;
+  const tcp::endpoint at(ip, static_cast<uint16_t>(port));
+  tcp::acceptor& a = impl_->acceptor;
+  a.open(at.protocol(), ec);
+  // SO_REUSEADDR (a restarted server binds at once), never SO_REUSEPORT: a second server on
+  // a port in use must fail, not share the port.
+  if (!ec) a.set_option(net::socket_base::reuse_address(true), ec);
+  if (!ec) a.bind(at, ec);
+  if (!ec) a.listen(net::socket_base::max_listen_connections, ec);
+  if (ec) {
+    a.close(ec);
+    return -1;
+  }
+  return a.local_endpoint().port();
+}
+
+void Server::run() {
+  impl_->accept();
+  // A few threads: a request that waits for the panel's lock (a frame being drawn) does
+  // not hold up the streams.
+  std::vector<std::thread> helpers;
+  for (int i = 0; i < 3; ++i) helpers.emplace_back([this] { impl_->ioc.run(); });
+  impl_->ioc.run();
+  for (auto& t : helpers) t.join();
+}
 
 void Server::stop() {
-  panel_.close_streams();
-  if (http_) http_->stop();
+  impl_->panel.close_streams();
+  net::post(impl_->ioc, [impl = impl_.get()] {
+    beast::error_code ignored;
+    impl->acceptor.close(ignored);
+  });
+  impl_->ioc.stop();
 }
 
 }  // namespace web

@@ -1,7 +1,7 @@
-// The live panel's request handlers on arbitrary bodies: the first byte picks the
-// handler (mouse, variables, model, scenario, stop, a bitmap, the stream),
-// the rest is its body, parsed as the server parses it. Every body is acted on or
-// refused with a 4xx reason (BadRequest); nothing else may happen, and the panel keeps
+// The live panel's requests as the server answers them, on arbitrary bodies and paths:
+// the first byte picks the request (mouse, variables, model, scenario, stop, scenarios, any
+// path and query, the stream), the rest is its body or its path. Every request is
+// answered or refused with a 4xx reason; nothing else may happen, and the panel keeps
 // answering. (The panel's description is left out: it finds the hotspot labels on
 // copies of the modules that it unloads again, and the fuzzer's coverage counters in a
 // module must outlive the run.)
@@ -15,7 +15,7 @@
 #include <fstream>
 #include <string>
 
-#include "host/web/live_panel.h"
+#include "host/web/server.h"
 
 namespace {
 
@@ -43,41 +43,37 @@ void start() {
 
 }  // namespace
 
+// The requests the first byte picks: a method and a path for the body that follows, or
+// (kAnyTarget) a GET, POST or DELETE of the body as the path and query.
+struct Pick {
+  const char* method;
+  const char* target;
+};
+constexpr const char* kAnyTarget = nullptr;
+constexpr Pick picks[] = {
+    {"POST", "/api/mouse"},         {"POST", "/api/vars"},
+    {"POST", "/api/model"},         {"POST", "/api/scenario"},
+    {"POST", "/api/scenario/stop"}, {"GET", kAnyTarget},
+    {"GET", "/api/scenarios"},      {"STREAM", nullptr},
+};
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (panel == nullptr) start();
   if (size == 0) return 0;
   const std::string body(reinterpret_cast<const char*>(data) + 1, size - 1);
-  try {
-    const web::json j = web::json::parse(body, nullptr, false);
-    if (j.is_discarded() && data[0] % 7 < 4) return 0;  // the server's 400 before any handler
-    switch (data[0] % 7) {
-      case 0:
-        panel->mouse(j);
-        break;
-      case 1:
-        panel->set_variable(j);
-        break;
-      case 2:
-        panel->set_model(j);
-        break;
-      case 3:
-        panel->run_scenario(j);
-        break;
-      case 4:
-        panel->stop_scenario();
-        break;
-      case 5:
-        panel->bitmap_png(size > 2 ? data[1] % 4 : 0, size > 3 ? data[2] * 16 : 256, size % 2);
-        break;
-      default: {
-        uint64_t seq = size > 1 ? data[1] : 0;
-        std::string out;
-        panel->next(seq, out, 0);
-        break;
-      }
-    }
-  } catch (const web::BadRequest& e) {
-    if (e.status < 400 || e.status > 499) std::abort();
+  const Pick& pick = picks[data[0] % std::size(picks)];
+  if (std::string(pick.method) == "STREAM") {
+    uint64_t seq = size > 1 ? data[1] : 0;
+    std::string out;
+    panel->next(seq, out, 0);
+    return 0;
   }
+  std::string method = pick.method, target = pick.target ? pick.target : body;
+  if (pick.target == kAnyTarget) {
+    method = (data[0] / 8) % 3 == 0 ? "GET" : (data[0] / 8) % 3 == 1 ? "POST" : "DELETE";
+    if (target.rfind("/api/panel", 0) == 0) return 0;  // see above
+  }
+  const web::Answer a = web::answer(*panel, method, target, body);
+  if (a.status != 200 && (a.status < 400 || a.status > 499)) std::abort();
   return 0;
 }

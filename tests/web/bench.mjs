@@ -62,13 +62,13 @@ function move(on) {
 }
 
 // Light clients: a process of their own (so that this driver's event loop stays free),
-// each reading the stream and throwing it away.
+// each following the page's stream (its WebSocket) and throwing the messages away.
 let readers = null;
 function read(n) {
-  readers = spawn(process.execPath, ['-e', `
-    const http = require('node:http');
-    for (let i = 0; i < ${n}; i++)
-      http.get(new URL('/api/stream', '${url}'), res => res.on('data', () => {}));
+  const ws = new URL('/api/ws', url);
+  ws.protocol = 'ws:';
+  readers = spawn(process.execPath, ['--experimental-websocket', '--no-warnings', '-e', `
+    for (let i = 0; i < ${n}; i++) new WebSocket('${ws}').onmessage = () => {};
   `], { stdio: 'ignore' });
 }
 

@@ -11,13 +11,19 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -145,6 +151,93 @@ TEST_F(Serve, AClickSendsItsEventAndTheGaugesNewStateIsStreamed) {
   EXPECT_TRUE(none["gauge"].is_null());
 }
 
+// The page's WebSocket, from a test: each frame holds one or more JSON lines.
+class PageSocket {
+ public:
+  explicit PageSocket(int port) : ws_(io_) {
+    boost::asio::ip::tcp::resolver r(io_);
+    boost::asio::connect(ws_.next_layer(), r.resolve("127.0.0.1", std::to_string(port)));
+    ws_.handshake("127.0.0.1", "/api/ws");
+  }
+  std::vector<json> read() {
+    boost::beast::flat_buffer b;
+    ws_.read(b);
+    std::vector<json> out;
+    std::istringstream lines(boost::beast::buffers_to_string(b.data()));
+    for (std::string line; std::getline(lines, line);) out.push_back(json::parse(line));
+    return out;
+  }
+  void send(const std::string& text) { ws_.write(boost::asio::buffer(text)); }
+
+ private:
+  boost::asio::io_context io_;
+  boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws_;
+};
+
+TEST_F(Serve, ThePageSocketStreamsAndTakesPresses) {
+  const int battery = gauge_index("vk4_battery");
+  const json at = json::parse(client().Get("/api/panel")->body)["gauges"][battery]["at"];
+  PageSocket page(port), other(port);
+  const json snapshot = page.read().at(0);
+  ASSERT_TRUE(snapshot.value("snapshot", false));
+  const int frame = snapshot["gauges"][battery][1][1];
+  other.read();
+
+  // A press on the battery: the lever's new frame reaches the page that pressed before, or
+  // with, the reply to its press; and the other page sees it too.
+  page.send(json{
+      {"id", 7},
+      {"mouse", {{"action", "down"}, {"x", at[0].get<int>() + 20}, {"y", at[1].get<int>() + 24}}}}
+                .dump());
+  const auto flipped = [&](const json& m) {
+    for (const auto& g : m.value("gauges", json::array()))
+      if (g[0] == battery && g[1][1] != frame) return true;
+    return false;
+  };
+  bool seen = false, replied = false;
+  for (int frames = 0; frames < 50 && !replied; ++frames)
+    for (const json& m : page.read()) {
+      seen = seen || flipped(m);
+      if (m.contains("reply")) {
+        EXPECT_EQ(m["reply"], 7);
+        EXPECT_EQ(m["result"]["gauge"], "vk4_battery");
+        EXPECT_TRUE(m["result"]["handled"]);
+        EXPECT_TRUE(seen) << "the reply came before the picture it answers";
+        replied = true;
+      }
+    }
+  EXPECT_TRUE(replied);
+  bool other_seen = false;
+  for (int frames = 0; frames < 50 && !other_seen; ++frames)
+    for (const json& m : other.read()) other_seen = other_seen || flipped(m);
+  EXPECT_TRUE(other_seen);
+  page.send(R"({"id": 8, "mouse": {"action": "up"}})");
+
+  // Bad messages: a reply with the status and the reason, and the socket stays open.
+  const std::tuple<const char*, json, int, const char*> bad[] = {
+      {"{not json", nullptr, 400, "the message is not JSON"},
+      {R"({"id": 9, "vars": {}})", nullptr, 400, "expected {\"id\": ..., \"mouse\""},
+      {R"({"id": 10, "mouse": {"action": "wiggle"}})", 10, 400, "\"action\" is down or up"},
+      {R"({"id": 11, "mouse": {"action": "down", "x": 1e300, "y": 3}})", 11, 400,
+       "\"x\" is out of range"},
+  };
+  for (const auto& [text, id, status, says] : bad) {
+    page.send(text);
+    json reply;
+    for (int frames = 0; frames < 50 && reply.is_null(); ++frames)
+      for (const json& m : page.read())
+        if (m.contains("reply") && m["reply"] != 8) reply = m;
+    EXPECT_EQ(reply["reply"], id) << text;
+    EXPECT_EQ(reply["status"], status) << text;
+    EXPECT_NE(reply.value("error", "").find(says), std::string::npos) << reply.dump();
+  }
+  // Back as it was, for the other tests.
+  page.send(json{
+      {"mouse", {{"action", "down"}, {"x", at[0].get<int>() + 20}, {"y", at[1].get<int>() + 24}}}}
+                .dump());
+  page.send(R"({"mouse": {"action": "up"}})");
+}
+
 TEST_F(Serve, BitmapsAndFontsAreServedOnceForGood) {
   auto c = client();
   const json p = json::parse(c.Get("/api/panel")->body);
@@ -249,7 +342,15 @@ TEST_F(Serve, BadRequestsGetA4xxAnswerWithAReason) {
       {"GET", "/%2e%2e/%2e%2e/etc/passwd", "", 404, "no such page or API"},
       {"DELETE", "/api/panel", "", 405, "DELETE is not served here: GET is"},
       {"GET", "/api/mouse", "", 405, "GET is not served here: POST is"},
+      {"POST", "/api/stream", "{}", 405, "POST is not served here: GET is"},
+      {"GET", "/api/ws", "", 426, "this is a WebSocket"},
+      {"GET", "/api/bitmap/0/99999999999.png", "", 404, "no such bitmap"},
+      {"GET", "/api/bitmap/x/1.png", "", 404, "no such bitmap"},
+      {"GET", "/api/font/77", "", 404, "no such font"},
       {"POST", "/api/mouse", "{not json", 400, "the body is not JSON"},
+      // A reason quoting bytes that are not UTF-8 is still JSON.
+      {"POST", "/api/vars", "{\"var\": \"\xff\xfe\", \"value\": 1}", 400, "the body is not JSON"},
+      {"GET", "/\xff\xfe", "", 404, "no such page or API"},
       {"POST", "/api/mouse", R"({"action": "wiggle"})", 400, "\"action\" is down or up"},
       {"POST", "/api/mouse", R"({"action": "down", "x": "left", "y": 3})", 400,
        "\"x\" is missing or not a number"},

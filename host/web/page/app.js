@@ -258,15 +258,38 @@ async function receive(m) {
   apply(m);
 }
 
+// One WebSocket: the stream's messages in (a frame holds one or more JSON lines), the mouse
+// out. Lost, it is opened again every half second until the server answers.
+let socket = null;
+let asked = 0;
+const replies = new Map();  // request id -> what to do with the server's reply
 function connect() {
-  const source = new EventSource('/api/stream');
-  source.onmessage = ev => {
-    receive(JSON.parse(ev.data));
+  const ws = new WebSocket(`${location.protocol === 'https:' ? 'wss' : 'ws'}://${location.host}/api/ws`);
+  ws.onmessage = ev => {
+    for (const line of ev.data.split('\n')) {
+      const m = JSON.parse(line);
+      if (m.reply !== undefined) {
+        const done = replies.get(m.reply);
+        replies.delete(m.reply);
+        if (done) done(m);
+      } else receive(m);
+    }
   };
-  source.onerror = () => {
+  ws.onopen = () => { socket = ws; };
+  ws.onclose = () => {
+    if (socket === ws) socket = null;
+    replies.clear();
     status.className = 'lost';
     status.textContent = 'lost the host: trying again…';
+    setTimeout(connect, 500);
   };
+}
+// A mouse press or release: over the socket when it is open (the quickest way to the host).
+function mouse(request, failed) {
+  if (!socket) return api('/api/mouse', request).catch(failed);
+  const id = ++asked;
+  replies.set(id, m => { if (m.error) failed(new Error(m.error)); });
+  socket.send(JSON.stringify({ id, mouse: request }));
 }
 
 function showEvents(events) {
@@ -359,13 +382,12 @@ canvas.addEventListener('pointerdown', ev => {
   pressed = ev.pointerId;
   canvas.setPointerCapture(ev.pointerId);
   const [x, y] = panelPoint(ev);
-  api('/api/mouse', { action: 'down', x, y, button: buttons[ev.button] || 'left' })
-    .catch(e => { status.textContent = e.message; });
+  mouse({ action: 'down', x, y, button: buttons[ev.button] || 'left' }, e => { status.textContent = e.message; });
 });
 const release = ev => {
   if (pressed === null || ev.pointerId !== pressed) return;
   pressed = null;
-  api('/api/mouse', { action: 'up' }).catch(() => {});
+  mouse({ action: 'up' }, () => {});
 };
 canvas.addEventListener('pointerup', release);
 canvas.addEventListener('pointercancel', release);
