@@ -121,7 +121,9 @@ Command add_serve(CLI::App& program) {
       "button, repeat while held); a side panel shows the variables (set one with Enter),\n"
       "the key events, the mouse areas, and runs the scenarios of the scenarios folder in a\n"
       "host of their own. Add ?view=panel to the URL for the panel alone, ?gauges=A,B for\n"
-      "some gauges, ?zoom=1 for its own size. Another server on the port is an error.");
+      "some gauges, ?zoom=1 for its own size. Another server on the port is an error.\n"
+      "The interface for scripts: docs/live-panel.md (the stream: /api/ws as a WebSocket,\n"
+      "/api/stream as Server-Sent Events).");
   c->add_option("--panel", o->layout,
                 "the layout; without one, panel/panel.json here or beside the build")
       ->type_name("LAYOUT");

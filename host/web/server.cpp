@@ -461,7 +461,20 @@ class Connection : public std::enable_shared_from_this<Connection> {
       return refuse(411, "a POST needs a Content-Length");
     const std::string_view target(req.target().data(), req.target().size());
     const std::string_view path = target.substr(0, target.find('?'));
-    if (req.method() == http::verb::get && path == "/api/ws" && websocket::is_upgrade(req)) {
+    const bool upgrade =
+        req.method() == http::verb::get && path == "/api/ws" && websocket::is_upgrade(req);
+    // A page of another site may not drive the panel: a browser names the page's origin,
+    // and only the panel's own page may press, set or run anything. (Scripts send none.)
+    if ((upgrade || req.method() != http::verb::get) && req.count(http::field::origin) > 0) {
+      const auto origin = req[http::field::origin];
+      const auto host = req[http::field::host];
+      const std::string_view o(origin.data(), origin.size());
+      const std::string_view h(host.data(), host.size());
+      const size_t scheme = o.find("://");
+      if (scheme == std::string_view::npos || o.substr(scheme + 3) != h)
+        return refuse(403, "a page from " + std::string(o) + " may not use this panel");
+    }
+    if (upgrade) {
       auto ws = std::make_shared<SocketStream>(s_, std::move(stream_));
       count_.reset();  // the stream counts itself
       return ws->start(parser_->release());

@@ -425,13 +425,25 @@ TEST_F(Serve, ManyOpenStreamsDoNotStallIt) {
   for (auto& t : readers) t.join();
 }
 
-TEST_F(Serve, MalformedFramingIsRefusedAtOnce) {
-  // Raw requests: two lengths, and a POST with none (which would be read until the timeout).
+TEST_F(Serve, MalformedFramingAndOtherSitesAreRefusedAtOnce) {
+  // Raw requests: two lengths, a POST with none (which would be read until the timeout),
+  // and requests from a page of another site.
   const std::pair<const char*, const char*> cases[] = {
       {"POST /api/vars HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
        "Content-Length: 2\r\nContent-Length: 40\r\n\r\n{}",
        "400"},
       {"POST /api/reset HTTP/1.1\r\nHost: x\r\n\r\n", "411"},
+      // A page of another site may not press or set anything; the panel's own page may.
+      {"POST /api/reset HTTP/1.1\r\nHost: 127.0.0.1:8018\r\nOrigin: http://evil.example\r\n"
+       "Content-Length: 2\r\n\r\n{}",
+       "403"},
+      {"GET /api/ws HTTP/1.1\r\nHost: 127.0.0.1:8018\r\nOrigin: http://evil.example\r\n"
+       "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+       "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",
+       "403"},
+      {"POST /api/model HTTP/1.1\r\nHost: 127.0.0.1:8018\r\nOrigin: http://127.0.0.1:8018\r\n"
+       "Content-Length: 17\r\n\r\n{\"running\": true}",
+       "200"},
   };
   for (auto [request, status] : cases) {
     const int sock = socket(AF_INET, SOCK_STREAM, 0);
