@@ -3,7 +3,7 @@
 //   node bench.mjs GAUGEHOST LAYOUT
 // Click to picture: from the press dispatched in the page to the first animation frame
 // whose canvas shows the battery switch's new pixels (checked once the frame's callbacks
-// have drawn), 20 presses, on a still panel and while needles move every frame (twelve
+// have drawn), and to the socket message that brings its new state, 20 presses, on a still panel and while needles move every frame (twelve
 // engine variables set at the host's rate by another client), with 1 and with 50
 // clients (the page and 49 light clients, in a process of their own, reading the same
 // stream). Server CPU: its
@@ -76,6 +76,21 @@ const browser = await launch();
 const results = [];
 try {
   const page = await browser.newPage({ viewport: { width: 1900, height: 1060 } });
+  // Where the time goes: when the page's socket delivers the first message that holds
+  // the pressed gauge's new state (the server and the network), before the frame shows it.
+  await page.addInitScript(() => {
+    const Socket = window.WebSocket;
+    window.WebSocket = function (...args) {
+      const ws = new Socket(...args);
+      ws.addEventListener('message', ev => {
+        const b = window.bench;
+        if (!b || b.press === null || b.arrived !== null) return;
+        for (const line of ev.data.split('\n'))
+          if ((JSON.parse(line).gauges || []).some(x => x[0] === b.gauge)) b.arrived = performance.now() - b.press;
+      });
+      return ws;
+    };
+  });
   await page.goto(url);
   await page.waitForFunction(() => window.vk4 && window.vk4.frames > 0);
   const panel = await page.evaluate(() => fetch('/api/panel').then(r => r.json()));
@@ -87,7 +102,7 @@ try {
   await page.evaluate(([g, w]) => {
     const c = document.getElementById('panel');
     const digest = () => window.gaugeDigest([g, w]);
-    window.bench = { press: null, before: null, result: null };
+    window.bench = { press: null, before: null, result: null, arrived: null, gauge: g.index };
     c.addEventListener('pointerdown', () => { window.bench.before = digest(); window.bench.press = performance.now(); }, true);
     const raf = window.requestAnimationFrame.bind(window);
     window.requestAnimationFrame = cb => raf(ts => {
@@ -95,25 +110,30 @@ try {
       const b = window.bench;
       if (b.press !== null && b.result === null && digest() !== b.before) b.result = performance.now() - b.press;
     });
-  }, [g, panel.size[0]]);
+  }, [{ ...g, index: panel.gauges.indexOf(g) }, panel.size[0]]);
   const box = await page.locator('#panel').boundingBox();
   const s = box.width / panel.size[0];
   const point = [box.x + (g.at[0] + 20.5 * g.scale) * s, box.y + (g.at[1] + 24.5 * g.scale) * s];
 
   async function clicks(what) {
-    const times = [];
+    const times = [], arrivals = [];
     for (let i = 0; i < 20; i++) {
-      await page.evaluate(() => { window.bench.press = null; window.bench.result = null; });
+      await page.evaluate(() => { window.bench.press = null; window.bench.result = null; window.bench.arrived = null; });
       await page.mouse.move(...point);
       await page.mouse.down();
       await page.waitForFunction(() => window.bench.result !== null, null, { timeout: 10000 });
-      times.push(await page.evaluate(() => window.bench.result));
+      const [result, arrived] = await page.evaluate(() => [window.bench.result, window.bench.arrived]);
+      times.push(result);
+      arrivals.push(arrived ?? result);
       await page.mouse.up();
       await page.waitForTimeout(60);
     }
     times.sort((a, b) => a - b);
     const median = (times[9] + times[10]) / 2, slowest = times[19];
-    console.log(`click to picture, ${what}: median ${median.toFixed(1)} ms, slowest ${slowest.toFixed(1)} ms`);
+    arrivals.sort((a, b) => a - b);
+    console.log(`click to picture, ${what}: median ${median.toFixed(1)} ms, slowest ${slowest.toFixed(1)} ms` +
+                ` (the new state reaches the page: median ${((arrivals[9] + arrivals[10]) / 2).toFixed(1)} ms,` +
+                ` slowest ${arrivals[19].toFixed(1)} ms)`);
     results.push(['click', what, median, slowest]);
   }
   async function serverCpu(what) {
