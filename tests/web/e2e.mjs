@@ -22,10 +22,12 @@ let server = await serve();
 const browser = await launch();
 
 // A page of the panel, with helpers that find a gauge's pixels on it.
-async function open(url, viewport = { width: 1900, height: 1060 }, options = {}) {
+async function open(url, viewport = { width: 1900, height: 1060 }, options = {}, noSocket = false) {
   const context = await browser.newContext({ viewport, ...options });
   const page = await context.newPage();
   page.setDefaultTimeout(15000);
+  // As behind a proxy that does not pass WebSockets: every socket is closed unopened.
+  if (noSocket) await page.routeWebSocket(/\/api\/ws$/, ws => ws.close());
   await page.goto(url);
   await page.waitForFunction(() => window.vk4 && window.vk4.frames > 0);
   const panel = await page.evaluate(() => fetch('/api/panel').then(r => r.json()));
@@ -67,6 +69,15 @@ try {
         '?view=panel shows the panel alone');
   await b.context.close();
   await c.context.close();
+
+  // Where no WebSocket gets through, the page follows the stream as Server-Sent Events and
+  // presses by POST.
+  const d = await open(server.url, undefined, {}, true);
+  check(await d.page.evaluate(() => window.vk4.transport) === 'events', 'without a WebSocket the page follows Server-Sent Events');
+  const dBefore = await d.pixels('vk4_battery');
+  await d.page.mouse.click(...await d.at('vk4_battery', 20, 24));
+  check(await d.changes('vk4_battery', dBefore), 'and a click still changes the battery lever');
+  await d.context.close();
 
   // The cursor follows the area: a hand over the switch, the up arrow over the knob's right half.
   await a.page.mouse.move(...await a.at('vk4_battery', 20, 24));

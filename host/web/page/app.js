@@ -26,7 +26,7 @@ let frameRequested = false;
 let loading = null;          // the panel being fetched
 let pending = [];            // messages that arrived while it was
 let lastSeq = 0;
-window.vk4 = { frames: 0, drawnSeq: 0, instance: null, events: [] };
+window.vk4 = { frames: 0, drawnSeq: 0, instance: null, events: [], transport: 'socket' };
 
 async function api(path, body) {
   const r = await fetch(path, body === undefined ? {} : {
@@ -220,7 +220,8 @@ function apply(m) {
   if (m.snapshot) {
     // Caught up with the server: the banner goes.
     status.className = '';
-    status.textContent = `${panel.gauges.length} gauges at ${panel.rate} frames a second`;
+    status.textContent = `${panel.gauges.length} gauges at ${panel.rate} frames a second` +
+      (window.vk4.transport === 'events' ? ' (no WebSocket through this connection: presses are slower)' : '');
     for (const [i, s] of m.gauges) states[i] = s;
     document.getElementById('event-log').replaceChildren();
     window.vk4.events = [];
@@ -259,12 +260,20 @@ async function receive(m) {
 }
 
 // One WebSocket: the stream's messages in (a frame holds one or more JSON lines), the mouse
-// out. Lost, it is opened again every half second until the server answers.
+// out. Lost, it is opened again every half second until the server answers. Where the
+// socket never opens but the server answers (a proxy that does not pass WebSockets), the
+// page follows the same stream as Server-Sent Events and presses by POST.
 let socket = null;
 let asked = 0;
+let unopened = 0;            // sockets in a row that never opened
 const replies = new Map();  // request id -> what to do with the server's reply
+function lost() {
+  status.className = 'lost';
+  status.textContent = 'lost the host: trying again…';
+}
 function connect() {
   const ws = new WebSocket(`${location.protocol === 'https:' ? 'wss' : 'ws'}://${location.host}/api/ws`);
+  let opened = false;
   ws.onmessage = ev => {
     for (const line of ev.data.split('\n')) {
       const m = JSON.parse(line);
@@ -275,14 +284,23 @@ function connect() {
       } else receive(m);
     }
   };
-  ws.onopen = () => { socket = ws; };
-  ws.onclose = () => {
+  ws.onopen = () => { socket = ws; opened = true; unopened = 0; };
+  ws.onclose = async () => {
     if (socket === ws) socket = null;
     replies.clear();
-    status.className = 'lost';
-    status.textContent = 'lost the host: trying again…';
+    lost();
+    if (!opened && ++unopened >= 2) {
+      const answers = await fetch('/api/scenarios').then(r => r.ok, () => false);
+      if (answers) return follow();
+    }
     setTimeout(connect, 500);
   };
+}
+function follow() {
+  window.vk4.transport = 'events';
+  const source = new EventSource('/api/stream');
+  source.onmessage = ev => receive(JSON.parse(ev.data));
+  source.onerror = lost;
 }
 // A mouse press or release: over the socket when it is open (the quickest way to the host).
 function mouse(request, failed) {
