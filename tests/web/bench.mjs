@@ -107,8 +107,9 @@ try {
     const raf = window.requestAnimationFrame.bind(window);
     window.requestAnimationFrame = cb => raf(ts => {
       cb(ts);
+      const now = performance.now();  // before the digest, which takes time of its own
       const b = window.bench;
-      if (b.press !== null && b.result === null && digest() !== b.before) b.result = performance.now() - b.press;
+      if (b.press !== null && b.result === null && digest() !== b.before) b.result = now - b.press;
     });
   }, [{ ...g, index: panel.gauges.indexOf(g) }, panel.size[0]]);
   const box = await page.locator('#panel').boundingBox();
