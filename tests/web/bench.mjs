@@ -116,6 +116,10 @@ try {
   const s = box.width / panel.size[0];
   const point = [box.x + (g.at[0] + 20.5 * g.scale) * s, box.y + (g.at[1] + 24.5 * g.scale) * s];
 
+  const medianAndSlowest = list => {
+    const v = [...list].sort((a, b) => a - b);
+    return [(v[(v.length - 1) >> 1] + v[v.length >> 1]) / 2, v[v.length - 1]];
+  };
   async function clicks(what) {
     const times = [], arrivals = [];
     for (let i = 0; i < 20; i++) {
@@ -129,12 +133,11 @@ try {
       await page.mouse.up();
       await page.waitForTimeout(60);
     }
-    times.sort((a, b) => a - b);
-    const median = (times[9] + times[10]) / 2, slowest = times[19];
-    arrivals.sort((a, b) => a - b);
+    const [median, slowest] = medianAndSlowest(times);
+    const [arrivedMedian, arrivedSlowest] = medianAndSlowest(arrivals);
     console.log(`click to picture, ${what}: median ${median.toFixed(1)} ms, slowest ${slowest.toFixed(1)} ms` +
-                ` (the new state reaches the page: median ${((arrivals[9] + arrivals[10]) / 2).toFixed(1)} ms,` +
-                ` slowest ${arrivals[19].toFixed(1)} ms)`);
+                ` (the new state reaches the page: median ${arrivedMedian.toFixed(1)} ms,` +
+                ` slowest ${arrivedSlowest.toFixed(1)} ms)`);
     results.push(['click', what, median, slowest]);
   }
   async function serverCpu(what) {
