@@ -55,6 +55,12 @@ Size Instance::size() const {
   return {b.w, b.h};
 }
 
+void Instance::set_place(PIXPOINT position, double scale) {
+  if (!(scale > 0 && scale <= 64)) throw std::invalid_argument("a gauge's scale is above 0");
+  position_ = position;
+  scale_ = scale;
+}
+
 Size Instance::shown_size() const {
   const Size s = size();
   if (scale_ == 1) return s;
@@ -286,6 +292,16 @@ void Host::remove(Instance& instance) {
       it->second = std::min(it->second, std::stoi(digits));
   }
   std::erase_if(instances_, [&](auto& i) { return i.get() == &instance; });
+}
+
+void Host::move_to(Instance& instance, size_t index) {
+  auto it = std::find_if(instances_.begin(), instances_.end(),
+                         [&](auto& i) { return i.get() == &instance; });
+  if (it == instances_.end()) return;
+  std::unique_ptr<Instance> moved = std::move(*it);
+  instances_.erase(it);
+  index = std::min(index, instances_.size());
+  instances_.insert(instances_.begin() + static_cast<ptrdiff_t>(index), std::move(moved));
 }
 
 Instance* Host::find(std::string_view name) {

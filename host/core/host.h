@@ -87,6 +87,9 @@ class Instance {
   Size shown_size() const;
   // The gauge's own pixel under a panel pixel, if the gauge covers it.
   std::optional<PIXPOINT> local_point(int panel_x, int panel_y) const;
+  // Moves the gauge on the panel and shows it at another scale (above 0): it keeps its
+  // state, as on a panel being edited while it runs.
+  void set_place(PIXPOINT position, double scale);
 
   // One service call with any code and extra word.
   void service(int32_t code, uint32_t extra = 0);
@@ -165,6 +168,9 @@ class Host {
   Instance& place(Module& module, PIXPOINT at = {0, 0}, std::string name = "", double scale = 1);
   // Kills the instance if it is still alive, then removes it.
   void remove(Instance& instance);
+  // Puts an instance at another place in the order (drawn later, reached first by the
+  // mouse when it is later); an index past the end puts it last.
+  void move_to(Instance& instance, size_t index);
   Instance* find(std::string_view name);
   const std::vector<std::unique_ptr<Instance>>& instances() const { return instances_; }
   const std::vector<std::unique_ptr<Module>>& modules() const { return modules_; }
