@@ -25,7 +25,7 @@ namespace cli {
 namespace {
 
 struct Options {
-  std::string layout, bind = "127.0.0.1", scenarios;
+  std::string layout, edit, bind = "127.0.0.1", scenarios;
   int port = 8018;
   std::vector<std::string> dirs;
 };
@@ -77,7 +77,9 @@ int serve(const Options& o) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   if (o.port != 0)
     if (auto why = cannot_listen(o.bind, o.port)) throw std::runtime_error(*why);
-  const std::string layout = o.layout.empty() ? default_layout() : o.layout;
+  const std::string layout = !o.edit.empty()    ? o.edit
+                             : o.layout.empty() ? default_layout()
+                                                : o.layout;
   std::string scenarios = o.scenarios;
   if (scenarios.empty()) {
     // Beside the layout, if there are any.
@@ -85,7 +87,7 @@ int serve(const Options& o) {
     std::error_code ec;
     if (fs::is_directory(beside, ec)) scenarios = beside.string();
   }
-  web::LivePanel panel({layout, host::module_path(o.dirs), scenarios});
+  web::LivePanel panel({layout, host::module_path(o.dirs), scenarios, !o.edit.empty()});
   web::Server server(panel);
   const int bound = server.bind(o.bind, o.port);
   if (bound < 0) {
@@ -100,8 +102,8 @@ int serve(const Options& o) {
   });
   // An IPv6 address goes in brackets in a URL.
   const std::string host = o.bind.find(':') != std::string::npos ? "[" + o.bind + "]" : o.bind;
-  std::printf("gaugehost: serving the panel at http://%s:%d/ (Ctrl-C stops)\n", host.c_str(),
-              bound);
+  std::printf("gaugehost: serving the panel at http://%s:%d/%s (Ctrl-C stops)\n", host.c_str(),
+              bound, o.edit.empty() ? "" : "?edit=1");
   std::fflush(stdout);
   server.run();
   pthread_kill(waiter.native_handle(), SIGTERM);  // if the server ended on its own
@@ -123,10 +125,19 @@ Command add_serve(CLI::App& program) {
       "host of their own. Add ?view=panel to the URL for the panel alone, ?gauges=A,B for\n"
       "some gauges, ?zoom=1 for its own size. Another server on the port is an error.\n"
       "The interface for scripts: docs/live-panel.md (the stream: /api/ws as a WebSocket,\n"
-      "/api/stream as Server-Sent Events).");
-  c->add_option("--panel", o->layout,
-                "the layout; without one, panel/panel.json here or beside the build")
-      ->type_name("LAYOUT");
+      "/api/stream as Server-Sent Events).\n"
+      "With --edit the page can also change the layout while the panel runs: drag, scale, add\n"
+      "and remove gauges, change the panel's size and colour, see the host's warnings (gauges\n"
+      "overlapping or off the panel, mouse areas covered, state nobody publishes), undo, and\n"
+      "save to the file; docs/panel-layout.md says how.");
+  auto* panel = c->add_option("--panel", o->layout,
+                              "the layout; without one, panel/panel.json here or beside the build")
+                    ->type_name("LAYOUT");
+  c->add_option("--edit", o->edit,
+                "the layout to edit in the page and save (a new file if there is none; the "
+                "panel then starts empty)")
+      ->type_name("LAYOUT")
+      ->excludes(panel);
   c->add_option("--port", o->port, "the port; 0 takes any free port")
       ->type_name("N")
       ->transform(whole_number(0, 65535))

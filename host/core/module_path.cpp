@@ -77,6 +77,18 @@ std::optional<std::string> find_module(const std::string& name,
   return std::nullopt;
 }
 
+std::vector<std::string> modules_on_path(const std::vector<std::string>& path) {
+  std::vector<std::string> names;
+  for (const std::string& d : path) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(d, ec))
+      if (e.path().extension() == module_suffix()) names.push_back(e.path().stem().string());
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
 std::vector<std::string> closest_modules(const std::string& name,
                                          const std::vector<std::string>& path) {
   // Levenshtein distance, the ordinary two-row way.

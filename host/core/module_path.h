@@ -22,6 +22,8 @@ bool is_module_path(const std::string& arg);
 // most three, none unlike it), for a message about a name that is not there.
 std::vector<std::string> closest_modules(const std::string& name,
                                          const std::vector<std::string>& path);
+// The names of every module on the module path, sorted, each once.
+std::vector<std::string> modules_on_path(const std::vector<std::string>& path);
 // The file of a bare name on the module path, if there is one.
 std::optional<std::string> find_module(const std::string& name,
                                        const std::vector<std::string>& path);

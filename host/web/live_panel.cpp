@@ -93,12 +93,17 @@ const char* css_cursor(int32_t cursor) {
 
 }  // namespace
 
-fs::path LivePanel::scenario_copies() const {
-  return fs::temp_directory_path() / ("gaugehost-serve-" + instance_) / "modules";
+fs::path LivePanel::scenario_copies() const { return scratch() / "modules"; }
+
+fs::path LivePanel::scratch() const {
+  return fs::temp_directory_path() / ("gaugehost-serve-" + instance_);
 }
 
 LivePanel::LivePanel(PanelOptions o) : o_(std::move(o)) {
-  layout_ = host::read_layout(o_.layout);
+  if (o_.editable)
+    load_for_editing();
+  else
+    layout_ = host::read_layout(o_.layout);
   std::error_code ec;
   if (!o_.scenarios.empty() && !fs::is_directory(o_.scenarios, ec))
     throw std::runtime_error("serve: the scenarios' folder " + o_.scenarios + " is not a folder");
@@ -106,19 +111,23 @@ LivePanel::LivePanel(PanelOptions o) : o_(std::move(o)) {
   char id[24];
   std::snprintf(id, sizeof id, "%08x%08x", rd(), rd());
   instance_ = id;
-  // The panel under the gauges never changes: drawn once.
+  draw_backdrop();
+  build_live();
+}
+
+void LivePanel::draw_backdrop() {
+  // The panel under the gauges changes only when an edit changes its size or colour.
   render::Picture backdrop(layout_.width, layout_.height);
   cairo_t* cr = cairo_create(backdrop.surface());
   renderer_.draw_backdrop(cr, layout_);
   cairo_destroy(cr);
   backdrop_ = png_of(backdrop);
-  build_live();
 }
 
 LivePanel::~LivePanel() {
   stop();
   std::error_code ec;
-  fs::remove_all(scenario_copies().parent_path(), ec);
+  fs::remove_all(scratch(), ec);
 }
 
 void LivePanel::build_live() {
@@ -251,6 +260,7 @@ json LivePanel::panel() {
       }
       elements.push_back(d);
     }
+    const size_t index = gauges.size();
     gauges.push_back({{"name", g->name()},
                       {"module", g->module().name()},
                       {"module_index", module},
@@ -259,11 +269,23 @@ json LivePanel::panel() {
                       {"scale", g->scale()},
                       {"areas", areas},
                       {"elements", elements}});
+    // The edit session's id of a gauge of the live panel (not of a scenario's).
+    if (o_.editable && !scenario_ && index < edit_.ids.size())
+      gauges.back()["id"] = edit_.ids[index];
   }
   json fonts = json::array();
   for (size_t i = 0; i < fonts_.size(); ++i) fonts.push_back("/api/font/" + std::to_string(i));
+  json edit = nullptr;
+  if (o_.editable)
+    edit = {{"file", fs::path(o_.layout).filename().string()},
+            {"path", o_.layout},
+            {"generation", edit_.generation},
+            {"scenario", scenario_ != nullptr},
+            {"placards", layout_.placards.size()},
+            {"warnings", scenario_ ? json::array() : warnings()}};
   return {{"instance", instance_},
           {"panel", panel_version_},
+          {"edit", edit},
           {"size", {layout_.width, layout_.height}},
           {"colour", colour_text(layout_.colour)},
           {"backdrop", backdrop_},

@@ -23,6 +23,7 @@
 
 #include "host/core/host.h"
 #include "host/core/layout.h"
+#include "host/core/panel_checks.h"
 #include "host/render/renderer.h"
 #include "host/sim/model.h"
 
@@ -46,6 +47,9 @@ struct PanelOptions {
   std::string layout;                    // the panel layout file
   std::vector<std::string> module_path;  // where gauge names are looked up
   std::string scenarios;                 // the folder of scenarios the page can run
+  // The page may edit the layout and save it to its file, which need not exist yet (the
+  // panel then starts empty).
+  bool editable = false;
 };
 
 class LivePanel {
@@ -93,6 +97,25 @@ class LivePanel {
   json stop_scenario();
   json reset();  // the layout's panel afresh
 
+  // ---- editing the layout (PanelOptions::editable; docs/panel-layout.md)
+  // {"take": true} takes the session from another page. Returns {"token"}, which every
+  // other edit request must carry: edits from any other page are refused (403).
+  json edit_open(const json& request);
+  // {"token", "panel": {"size": [w, h], "colour": "#RRGGBB"}, "gauges": [{"id", "module",
+  // "at", "scale"}]}: the panel as it should be now. A gauge with the id of one placed
+  // keeps its state (moved, rescaled); one without an id is added from the module path;
+  // one left out is removed.
+  json edit(const json& request);
+  // {"token"}: writes the layout file (a new file beside it, then renamed over it); refused
+  // (409) if the file changed on disk since it was loaded or last saved.
+  json edit_save(const json& request);
+  // {"token"}: the file as it is on disk now, the panel built afresh from it.
+  json edit_reload(const json& request);
+  // Every module of the module path: name, size, what it publishes and binds.
+  json palette();
+  // A module of the palette drawn in its first state, as a PNG.
+  std::optional<std::string> palette_png(const std::string& module);
+
  private:
   struct Logged {
     uint64_t seq;
@@ -123,6 +146,27 @@ class LivePanel {
   void scenario_thread(std::string name, double speed);
   host::Instance* gauge_at(int x, int y, PIXPOINT& local);
   std::filesystem::path scenario_copies() const;  // where a scenario's modules are copied
+  std::filesystem::path scratch() const;          // this run's temporary folder
+
+  // The edit session: the file as last loaded or saved, and each gauge's place in it.
+  struct Editing {
+    std::optional<std::string> text;         // the file's bytes; nothing if it did not exist
+    host::Layout saved;                      // what `text` holds
+    std::vector<int> ids;                    // per gauge of layout_: its id for the page
+    std::map<int, host::LayoutGauge> known;  // every id given out, with its gauge
+    std::map<int, int> origin;               // id -> the gauge's index in `saved`
+    int next_id = 0;
+    int generation = 0;  // a new one at each reload: ids start again
+    std::string token;
+    std::map<std::string, host::ModuleFacts> facts;  // by module file
+    std::map<std::string, std::string> pictures;     // palette PNGs by module name
+    bool probed_path = false;  // every module of the module path has its facts
+  };
+  void load_for_editing();
+  void check_token(const json& request);
+  const host::ModuleFacts* facts_of(const std::string& file);
+  json warnings();
+  void draw_backdrop();
 
   PanelOptions o_;
   std::string instance_;
@@ -133,6 +177,7 @@ class LivePanel {
   render::Renderer renderer_;
   host::Layout layout_;
   std::string backdrop_;  // the panel's colour and placards, a base64 PNG
+  Editing edit_;
   std::vector<std::string> fonts_;
   std::deque<Logged> log_;
   std::deque<Message> recent_;

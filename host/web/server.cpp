@@ -130,6 +130,23 @@ const Route routes[] = {
     {"/api/scenario/stop", "POST",
      api<[](LivePanel& p, const std::string&) { return p.stop_scenario(); }>},
     {"/api/reset", "POST", api<[](LivePanel& p, const std::string&) { return p.reset(); }>},
+    {"/api/edit/open", "POST",
+     api<[](LivePanel& p, const std::string& b) { return p.edit_open(parse_body(b)); }>},
+    {"/api/edit", "POST",
+     api<[](LivePanel& p, const std::string& b) { return p.edit(parse_body(b)); }>},
+    {"/api/edit/save", "POST",
+     api<[](LivePanel& p, const std::string& b) { return p.edit_save(parse_body(b)); }>},
+    {"/api/edit/reload", "POST",
+     api<[](LivePanel& p, const std::string& b) { return p.edit_reload(parse_body(b)); }>},
+    {"/api/edit/palette", "GET", api<[](LivePanel& p, const std::string&) { return p.palette(); }>},
+    {"/api/edit/palette/", "GET",
+     [](LivePanel& p, std::string_view rest, std::string_view, const std::string&) {
+       if (rest.size() < 5 || rest.substr(rest.size() - 4) != ".png")
+         return refusal(404, "no such module");
+       const auto png = p.palette_png(std::string(rest.substr(0, rest.size() - 4)));
+       if (!png) return refusal(404, "no such module on the module path");
+       return Answer{200, "image/png", *png, {{"Cache-Control", "no-cache"}}};
+     }},
     {"/api/bitmap/", "GET",
      [](LivePanel& p, std::string_view rest, std::string_view query, const std::string&) {
        return bitmap(p, rest, query);
