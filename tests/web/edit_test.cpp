@@ -1,0 +1,286 @@
+// Editing the live panel's layout: only the page that opened the session edits, a save
+// replaces the file whole (never half written, never outside its folder, never over a
+// change made on disk meanwhile), and a moved gauge keeps its state.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+#include "host/core/layout.h"
+#include "host/web/server.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using json = nlohmann::json;
+
+const char* const layout_text = R"({
+  "comment": "three gauges",
+  "panel": {"size": [400, 300], "colour": "#2a2f35"},
+  "gauges": [
+    {"module": "vk4_battery", "at": [10, 10]},
+    {"module": "vk4_rpm1", "at": [100, 10], "comment": "port"},
+    {"module": "vk4_engselect", "at": [300, 10]}
+  ]
+}
+)";
+
+std::string read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class Edit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("vk4-edit-" + std::to_string(getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    file = dir / "panel.json";
+    std::ofstream(file) << layout_text;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::unique_ptr<web::LivePanel> open(const fs::path& layout, bool editable = true) {
+    return std::make_unique<web::LivePanel>(
+        web::PanelOptions{layout.string(), {VK4_TEST_MODULE_DIR}, "", editable});
+  }
+  // A request through the server's own routing, as a page makes it.
+  static web::Answer post(web::LivePanel& p, const std::string& path, const json& body) {
+    return web::answer(p, "POST", path, body.dump());
+  }
+  static std::string token(web::LivePanel& p) {
+    const web::Answer a = post(p, "/api/edit/open", json::object());
+    EXPECT_EQ(a.status, 200) << a.body;
+    return json::parse(a.body)["token"];
+  }
+  // The panel as the page has it, for an edit: each gauge's id, place and scale.
+  static json gauges(web::LivePanel& p) {
+    json list = json::array();
+    const json panel = p.panel();
+    for (const auto& g : panel["gauges"])
+      list.push_back({{"id", g["id"]}, {"at", g["at"]}, {"scale", g["scale"]}});
+    return list;
+  }
+  static json request(const std::string& token, const json& gauges,
+                      json size = json::array({400, 300})) {
+    return {
+        {"token", token}, {"panel", {{"size", size}, {"colour", "#2a2f35"}}}, {"gauges", gauges}};
+  }
+  fs::path dir, file;
+};
+
+TEST_F(Edit, OnlyThePageThatOpenedTheSessionEdits) {
+  auto p = open(file);
+  const json move = request("", gauges(*p));
+  auto status = [&](const std::string& path, const json& body) {
+    const web::Answer a = post(*p, path, body);
+    EXPECT_NE(a.body.find("\"error\""), std::string::npos) << path << ": " << a.body;
+    return a.status;
+  };
+  EXPECT_EQ(status("/api/edit", move), 403) << "no session yet";
+  const std::string first = token(*p);
+  EXPECT_EQ(status("/api/edit", move), 403) << "no token";
+  json wrong = move;
+  wrong["token"] = "0123456789abcdef0123456789abcdef";
+  EXPECT_EQ(status("/api/edit", wrong), 403);
+  EXPECT_EQ(status("/api/edit/save", {{"token", 12}}), 403);
+  EXPECT_EQ(status("/api/edit/open", json::object()), 409) << "another page has it";
+  const web::Answer taken = post(*p, "/api/edit/open", {{"take", true}});
+  ASSERT_EQ(taken.status, 200);
+  const std::string second = json::parse(taken.body)["token"];
+  EXPECT_NE(second, first);
+  EXPECT_EQ(status("/api/edit/save", {{"token", first}}), 403) << "the first page lost it";
+  EXPECT_EQ(post(*p, "/api/edit/save", {{"token", second}}).status, 200);
+  EXPECT_EQ(read(file), layout_text) << "nothing changed, the same bytes";
+
+  // A panel served without --edit edits nothing, whoever asks.
+  auto plain = open(file, false);
+  EXPECT_EQ(post(*plain, "/api/edit/open", json::object()).status, 403);
+  EXPECT_EQ(post(*plain, "/api/edit", move).status, 403);
+  EXPECT_EQ(web::answer(*plain, "GET", "/api/edit/palette", "").status, 403);
+  EXPECT_TRUE(plain->panel()["edit"].is_null());
+}
+
+TEST_F(Edit, SaveWritesTheWholeFileBesideItAndRenamesIt) {
+  auto p = open(file);
+  const std::string t = token(*p);
+  json g = gauges(*p);
+  g[1]["at"] = {120, 15};
+  ASSERT_EQ(post(*p, "/api/edit", request(t, g)).status, 200);
+  ::chmod(file.c_str(), 0640);
+  // A reader that has the file open keeps the old text: the new one is another file.
+  std::ifstream reader(file, std::ios::binary);
+  const web::Answer a = post(*p, "/api/edit/save", {{"token", t}});
+  ASSERT_EQ(a.status, 200) << a.body;
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(reader), {}), layout_text);
+  std::string expected = layout_text;
+  expected.replace(expected.find("[100, 10]"), 9, "[120, 15]");
+  EXPECT_EQ(read(file), expected);
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u) << "the file's permissions are kept";
+  // Nothing else is left in the folder.
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"panel.json"});
+}
+
+TEST_F(Edit, AChangeOnDiskIsNotOverwritten) {
+  auto p = open(file);
+  const std::string t = token(*p);
+  json g = gauges(*p);
+  g[0]["at"] = {12, 12};
+  ASSERT_EQ(post(*p, "/api/edit", request(t, g)).status, 200);
+  const std::string theirs = std::string(layout_text) + " ";
+  std::ofstream(file) << theirs;
+  const web::Answer refused = post(*p, "/api/edit/save", {{"token", t}});
+  EXPECT_EQ(refused.status, 409);
+  EXPECT_NE(refused.body.find("changed on disk since it was loaded: reload it"), std::string::npos)
+      << refused.body;
+  EXPECT_EQ(read(file), theirs);
+  // Removed is a change too.
+  fs::remove(file);
+  EXPECT_EQ(post(*p, "/api/edit/save", {{"token", t}}).status, 409);
+  EXPECT_FALSE(fs::exists(file));
+  // Reloaded, the page edits the file as it is now, and saves.
+  std::ofstream(file) << theirs;
+  ASSERT_EQ(post(*p, "/api/edit/reload", {{"token", t}}).status, 200);
+  EXPECT_EQ(p->panel()["gauges"][0]["at"], json({10, 10}));
+  g = gauges(*p);
+  g[2]["at"] = {310, 20};
+  ASSERT_EQ(post(*p, "/api/edit", request(t, g)).status, 200);
+  ASSERT_EQ(post(*p, "/api/edit/save", {{"token", t}}).status, 200);
+  std::string expected = theirs;
+  expected.replace(expected.find("[300, 10]"), 9, "[310, 20]");
+  EXPECT_EQ(read(file), expected);
+}
+
+TEST_F(Edit, NothingOutsideTheLayoutsFolderIsWrittenOrLoaded) {
+  // The layout is a link in this folder to a file elsewhere: the save replaces the link,
+  // and the file elsewhere stays as it was.
+  const fs::path elsewhere = dir / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::rename(file, elsewhere / "target.json");
+  const fs::path link = dir / "link.json";
+  fs::create_symlink(elsewhere / "target.json", link);
+  auto p = open(link);
+  const std::string t = token(*p);
+  json g = gauges(*p);
+  g[0]["at"] = {20, 20};
+  ASSERT_EQ(post(*p, "/api/edit", request(t, g)).status, 200);
+  // A save names no file: any other key is refused.
+  EXPECT_EQ(post(*p, "/api/edit/save", {{"token", t}, {"path", (dir / "x.json").string()}}).status,
+            400);
+  EXPECT_FALSE(fs::exists(dir / "x.json"));
+  ASSERT_EQ(post(*p, "/api/edit/save", {{"token", t}}).status, 200);
+  EXPECT_EQ(read(elsewhere / "target.json"), layout_text);
+  EXPECT_FALSE(fs::is_symlink(link));
+  EXPECT_NE(read(link).find("[20, 20]"), std::string::npos);
+  // A new gauge comes from the module path by name: a file path is refused, so the page
+  // cannot make the host load a file of its choosing.
+  const fs::path module_file = fs::path(VK4_TEST_MODULE_DIR) / "vk4_rpm2.so";
+  for (const std::string& m :
+       {module_file.string(), std::string("../lib/vk4_rpm2"), std::string("vk4_nosuch")}) {
+    json more = gauges(*p);
+    more.push_back(json::object({{"module", m}, {"at", {0, 0}}}));
+    const web::Answer a = post(*p, "/api/edit", request(t, more));
+    EXPECT_EQ(a.status, 400) << m;
+    EXPECT_NE(a.body.find("on the module path"), std::string::npos) << a.body;
+  }
+  EXPECT_EQ(p->panel()["gauges"].size(), 3u);
+  EXPECT_EQ(web::answer(*p, "GET", "/api/edit/palette/..%2Fvk4_rpm1.png", "").status, 404);
+  EXPECT_EQ(web::answer(*p, "GET", "/api/edit/palette/../vk4_rpm1.png", "").status, 404);
+  EXPECT_EQ(web::answer(*p, "GET", "/api/edit/palette/vk4_rpm1.png", "").status, 200);
+}
+
+TEST_F(Edit, AMovedGaugeKeepsItsStateAndTakesClicksWhereItIsNow) {
+  auto p = open(file);
+  const std::string t = token(*p);
+  // The battery switch's area is (0, 0, 39 x 48): ON.
+  ASSERT_EQ(p->mouse({{"action", "down"}, {"x", 30}, {"y", 30}})["handled"], true);
+  p->mouse({{"action", "up"}});
+  auto battery_frame = [&] {
+    uint64_t seq = 0;
+    std::string snapshot;
+    p->next(seq, snapshot, 0);
+    return json::parse(snapshot)["gauges"][0][1][1];
+  };
+  // The lever's frame: the host's systems model turned the battery on.
+  const json on = battery_frame();
+  json g = gauges(*p);
+  g[0]["at"] = {200, 150};
+  g[0]["scale"] = 2;
+  const web::Answer a = post(*p, "/api/edit", request(t, g));
+  ASSERT_EQ(a.status, 200) << a.body;
+  EXPECT_EQ(battery_frame(), on);
+  // Its own pixel (20, 24) is now at 200 + 20 x 2, 150 + 24 x 2.
+  const json r = p->mouse({{"action", "down"}, {"x", 241}, {"y", 199}});
+  p->mouse({{"action", "up"}});
+  EXPECT_EQ(r["gauge"], "vk4_battery");
+  EXPECT_EQ(r["x"], 20);
+  EXPECT_EQ(r["y"], 24);
+  EXPECT_TRUE(p->mouse({{"action", "down"}, {"x", 30}, {"y", 30}})["gauge"].is_null());
+  p->mouse({{"action", "up"}});
+}
+
+TEST_F(Edit, APanelBuiltFromNothing) {
+  const fs::path fresh = dir / "new.json";
+  auto p = open(fresh);
+  EXPECT_EQ(p->panel()["gauges"].size(), 0u);
+  const std::string t = token(*p);
+  const json g = {{{"module", "vk4_engstart"}, {"at", {0, 0}}},
+                  {{"module", "vk4_engselect"}, {"at", {60, 0}}, {"scale", 1.5}}};
+  const web::Answer a = post(*p, "/api/edit", request(t, g, {200, 100}));
+  ASSERT_EQ(a.status, 200) << a.body;
+  // The start button bound again once its selector arrived: no warning is left.
+  EXPECT_EQ(json::parse(a.body)["warnings"], json::array());
+  ASSERT_EQ(post(*p, "/api/edit/save", {{"token", t}}).status, 200);
+  EXPECT_EQ(read(fresh),
+            "{\n  \"panel\": {\"size\": [200, 100], \"colour\": \"#2a2f35\"},\n  \"gauges\": [\n"
+            "    {\"module\": \"vk4_engstart\", \"at\": [0, 0]},\n"
+            "    {\"module\": \"vk4_engselect\", \"at\": [60, 0], \"scale\": 1.5}\n  ]\n}\n");
+  const host::Layout l = host::read_layout(fresh.string());
+  EXPECT_EQ(l.gauges.size(), 2u);
+  // Undone to the start, the saved file says so.
+  ASSERT_EQ(post(*p, "/api/edit", request(t, json::array(), {200, 100})).status, 200);
+  ASSERT_EQ(post(*p, "/api/edit/save", {{"token", t}}).status, 200);
+  EXPECT_EQ(read(fresh),
+            "{\n  \"panel\": {\"size\": [200, 100], \"colour\": \"#2a2f35\"},\n  \"gauges\": [\n  "
+            "]\n}\n");
+}
+
+TEST_F(Edit, TheWarningsNameTheGaugesConcerned) {
+  auto p = open(file);
+  const std::string t = token(*p);
+  EXPECT_EQ(p->panel()["edit"]["warnings"], json::array());
+  json g = gauges(*p);
+  g[2]["at"] = {110, 20};  // the selector over the RPM dial
+  g.push_back(
+      json::object({{"module", "vk4_engstart"}, {"at", {390, 250}}}));  // off the panel's corner
+  const web::Answer a = post(*p, "/api/edit", request(t, g));
+  ASSERT_EQ(a.status, 200) << a.body;
+  // The kind of each warning and the gauges it names.
+  auto kinds_of = [](const web::Answer& answer) {
+    const json body = json::parse(answer.body);
+    json kinds = json::array();
+    for (const auto& w : body["warnings"]) kinds.push_back({w["kind"], w["gauges"]});
+    return kinds;
+  };
+  json kinds = kinds_of(a);
+  EXPECT_EQ(kinds, json::parse(R"([["outside", [3]], ["overlap", [1, 2]]])"));
+  // Without the selector, the start button has nothing to start.
+  g.erase(2);
+  const web::Answer b = post(*p, "/api/edit", request(t, g));
+  kinds = kinds_of(b);
+  EXPECT_EQ(kinds, json::parse(R"([["outside", [2]], ["unbound", [2]]])"));
+}
+
+}  // namespace
