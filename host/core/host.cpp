@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "framework/drawing_rules.h"
 
@@ -198,13 +199,27 @@ Host::Host() : previous_(g_current) {
 }
 
 Host::~Host() {
+  // A panel replaced by a new host: the new one is made before the old one goes.
+  Host* const was = g_current;
   held_.reset();
   while (!instances_.empty()) remove(*instances_.back());
   while (!modules_.empty()) unload(*modules_.back());
-  g_current = previous_;
+  // Out of the chain of hosts, wherever it is in it.
+  if (g_current == this || was == this) {
+    g_current = previous_;
+    return;
+  }
+  g_current = was;
+  for (Host* h = was; h != nullptr; h = h->previous_)
+    if (h->previous_ == this) {
+      h->previous_ = previous_;
+      break;
+    }
 }
 
 Host* Host::current() { return g_current; }
+
+Host* Host::make_current(Host* h) { return std::exchange(g_current, h); }
 
 const Host::Named* Host::named(std::string_view name) const {
   auto it = named_.find(name);

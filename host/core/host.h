@@ -2,8 +2,9 @@
 // log, answers the five host operations, runs each gauge instance through its lifecycle,
 // evaluates its elements and routes the mouse to its click handlers.
 //
-// The host operations carry no context, so one host is current at a time: the one most
-// recently constructed that still exists. Everything runs on the caller's thread.
+// The host operations carry no context, so one host is current at a time: the one whose
+// gauge is running, else the one most recently constructed that still exists. Everything
+// runs on the caller's thread.
 #pragma once
 
 #include <cstdint>
@@ -198,18 +199,22 @@ class Host {
 
   // ---- calls into modules (the host knows which instance is running)
   // `what` names the call for a crash report ("service routine", ...).
+  // While it runs, this host is the current one: a gauge's host operations reach the
+  // host that called it, whichever host was made last.
   template <class F>
   auto call(Instance& i, const char* what, F f) {
     struct Restore {
       Host* h;
       Instance* prev;
       const char* prev_what;
+      Host* prev_current;
       ~Restore() {
         h->calling_ = prev;
         h->calling_what_ = prev_what;
         set_running(prev != nullptr ? prev->name().c_str() : nullptr, prev_what);
+        make_current(prev_current);
       }
-    } restore{this, calling_, calling_what_};
+    } restore{this, calling_, calling_what_, make_current(this)};
     calling_ = &i;
     calling_what_ = what;
     set_running(i.name().c_str(), what);
@@ -240,6 +245,8 @@ class Host {
     MODULE_VAR* var;
     std::string name;
   };
+  // Makes `h` the current host; returns the one that was.
+  static Host* make_current(Host* h);
   void drop_module_storage(const Module& m);
   int32_t register_named(void* storage, int32_t type, const char* name);
   int32_t bind_named(MODULE_VAR* var, const char* name);

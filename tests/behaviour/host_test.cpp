@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "host/core/variables.h"
+#include "tests/behaviour/support.h"
 
 namespace {
 
@@ -82,6 +83,22 @@ TEST(Host, TheHostOperationsReachTheCurrentHost) {
   EXPECT_EQ(host::Host::current(), &outer);
   outer.panels()->trigger_key_event(0x10001, 0);
   EXPECT_EQ(outer.events(), (std::vector<host::KeyEvent>{{0x10001, 0}}));
+}
+
+TEST(Host, AHostReplacedByANewerOneLeavesTheNewerCurrent) {
+  host::Host outer;
+  auto old = std::make_unique<host::Host>();
+  auto replacement = std::make_unique<host::Host>();
+  old->place(old->load(test::module_file("vk4_engselect")));
+  old->install_all();
+  ASSERT_NE(old->named("engselect"), nullptr);
+  // Its gauge's pre-kill withdraws the name from the old host, not from the new one.
+  replacement->register_var_by_name(replacement.get(), 19, "engselect");
+  old.reset();
+  EXPECT_EQ(host::Host::current(), replacement.get());
+  EXPECT_NE(replacement->named("engselect"), nullptr);
+  replacement.reset();
+  EXPECT_EQ(host::Host::current(), &outer);
 }
 
 TEST(Host, AFileThatIsNotAGaugeModuleGetsAOneLineError) {
