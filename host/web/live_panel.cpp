@@ -141,10 +141,13 @@ void LivePanel::build_live() {
   live_.host->install_all();
   live_.host->update();
   live_.host->draw();
+  ++bitmaps_version_;
   show(live_);
 }
 
 void LivePanel::show(Panel& p) {
+  if (&p != shown_panel_) ++bitmaps_version_;
+  shown_panel_ = &p;
   p.shown.clear();
   p.events_seen = 0;
   ++panel_version_;
@@ -285,6 +288,7 @@ json LivePanel::panel() {
             {"warnings", scenario_ ? json::array() : warnings()}};
   return {{"instance", instance_},
           {"panel", panel_version_},
+          {"bitmaps", bitmaps_version_},
           {"edit", edit},
           {"size", {layout_.width, layout_.height}},
           {"colour", colour_text(layout_.colour)},

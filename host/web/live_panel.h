@@ -187,6 +187,8 @@ class LivePanel {
   uint64_t seq_ = 0;        // the last message's
   uint64_t event_seq_ = 0;  // the last logged event's
   uint64_t panel_version_ = 0;
+  uint64_t bitmaps_version_ = 0;  // a new one whenever the modules shown are another host's
+  const Panel* shown_panel_ = nullptr;
   bool model_running_ = true;
   std::atomic<bool> stop_scenario_{false};
   std::atomic<bool> running_{false};

@@ -41,7 +41,10 @@ const key = (m, id, t) => `${m}/${id}/${t ? 1 : 0}`;
 // The panel and everything it draws with: bitmaps and fonts, each fetched once.
 async function loadPanel() {
   const p = await api('/api/panel');
-  const version = `${p.instance}.${p.panel}`;
+  // Bitmaps are the modules' own: kept while the host that loaded them lives (an edit
+  // that moves or adds gauges fetches only the new ones).
+  const version = `${p.instance}.${p.bitmaps}`;
+  const reuse = panel && panel.instance === p.instance && panel.bitmaps === p.bitmaps;
   const wanted = new Map();
   for (const g of p.gauges) {
     g.shown = g.size.map(n => Math.ceil(n * g.scale));
@@ -54,10 +57,12 @@ async function loadPanel() {
   }
   const fresh = new Map();
   await Promise.all([...wanted].map(async ([k, url]) => {
+    if (reuse && images.has(k)) { fresh.set(k, images.get(k)); return; }
     const r = await fetch(url);
     if (r.ok) fresh.set(k, await createImageBitmap(await r.blob()));
   }));
   await Promise.all(p.fonts.map(async (url, i) => {
+    if (reuse && panel.fonts[i] === url) return;
     const face = new FontFace(`vk4font${i}`, `url(${url})`);
     document.fonts.add(await face.load());
   }));
@@ -76,6 +81,7 @@ async function loadPanel() {
     view = { x: 0, y: 0, w: p.size[0], h: p.size[1] };
   }
   fit();
+  window.vk4edit?.loaded(p);
 }
 
 // The canvas's size: the panel fitted to the space it has (or at the zoom chosen), with
@@ -191,9 +197,12 @@ function drawHotspots() {
   const o = overlay.getContext('2d');
   o.setTransform(1, 0, 0, 1, 0, 0);
   o.clearRect(0, 0, overlay.width, overlay.height);
-  overlay.hidden = !document.getElementById('show-hotspots').checked;
+  const hotspots = document.getElementById('show-hotspots').checked;
+  overlay.hidden = !hotspots && !editing();
   if (!panel || overlay.hidden) return;
   o.setTransform(k, 0, 0, k, -view.x * k, -view.y * k);
+  if (editing()) window.vk4edit.drawOverlay(o);
+  if (!hotspots) return;
   o.font = 'bold 10px system-ui, sans-serif';
   o.lineWidth = 1 / k;
   for (const g of panel.gauges) {
@@ -246,7 +255,9 @@ async function receive(m) {
     if (loading) return;
     loading = (async () => {
       for (;;) {
-        try { await loadPanel(); break; } catch (e) { await new Promise(r => setTimeout(r, 300)); }
+        try { await loadPanel(); } catch (e) { await new Promise(r => setTimeout(r, 300)); continue; }
+        // The panel changed again while it was fetched (edits in a row): fetched again.
+        if (!pending.some(q => q.panel > panel.panel)) break;
       }
     })();
     await loading;
@@ -368,7 +379,8 @@ function showScenario(s) {
   else p.textContent = 'none running';
 }
 
-// ---- the pointer: mouse, pen and touch alike
+// ---- the pointer: mouse, pen and touch alike (while editing, editor.js has it)
+const editing = () => Boolean(window.vk4edit && window.vk4edit.active);
 function panelPoint(ev) {
   const r = canvas.getBoundingClientRect();
   return [Math.floor(view.x + (ev.clientX - r.left) * view.w / r.width),
@@ -390,12 +402,12 @@ function areaAt(x, y) {
 const buttons = ['left', 'middle', 'right'];
 let pressed = null;
 canvas.addEventListener('pointermove', ev => {
-  if (!panel) return;
+  if (!panel || editing()) return;
   const a = areaAt(...panelPoint(ev));
   canvas.style.cursor = a ? a.css_cursor : 'default';
 });
 canvas.addEventListener('pointerdown', ev => {
-  if (!panel || pressed !== null) return;
+  if (!panel || pressed !== null || editing()) return;
   ev.preventDefault();
   pressed = ev.pointerId;
   canvas.setPointerCapture(ev.pointerId);
