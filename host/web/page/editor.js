@@ -257,6 +257,7 @@
   }
 
   function add(m, at) {
+    ed.guides = [];
     const next = copy(ed.doc);
     next.gauges.push({ module: m.module, name: m.module, at: at.map(Math.round), scale: 1, size: [...m.size],
                        key: `new${++ed.keys}` });
