@@ -176,7 +176,8 @@ std::string kept_gauge_text(const std::string& text, const Scanner& scan, Span s
 std::string edited_layout_text(const std::string& text, const Layout& before, const Layout& after,
                                const std::vector<int>& origin) {
   const Scanner scan(text);
-  const size_t start = scan.skip_space(0);
+  const size_t bom = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;  // a byte-order mark leads
+  const size_t start = scan.skip_space(bom);
   if (start >= text.size() || text[start] != '{') Scanner::fail();
   const Span root{start, scan.value_end(start)};
   const std::vector<Member> top = scan.members(root);
