@@ -281,10 +281,7 @@ json LivePanel::panel() {
   json edit = nullptr;
   if (o_.editable)
     edit = {{"file", fs::path(o_.layout).filename().string()},
-            {"path", o_.layout},
             {"generation", edit_.generation},
-            {"scenario", scenario_ != nullptr},
-            {"placards", layout_.placards.size()},
             {"warnings", scenario_ ? json::array() : warnings()}};
   return {{"instance", instance_},
           {"panel", panel_version_},

@@ -204,6 +204,17 @@ Answer answer(LivePanel& panel, std::string_view method, std::string_view target
 
 namespace {
 
+// Whether a Host header names this computer: localhost, 127.x.x.x or [::1], with a port
+// or without.
+bool loopback_name(std::string_view h) {
+  if (h.rfind("[::1]", 0) == 0) return h.size() == 5 || h[5] == ':';
+  const std::string_view name = h.substr(0, h.find(':'));
+  if (name == "localhost") return true;
+  boost::system::error_code ec;
+  const auto a = net::ip::make_address_v4(std::string(name), ec);
+  return !ec && a.is_loopback();
+}
+
 // An open connection, counted while it lives.
 struct Counted {
   explicit Counted(std::atomic<size_t>& n) : n_(n) { ++n_; }
@@ -231,6 +242,7 @@ struct Server::Impl {
   explicit Impl(LivePanel& p) : panel(p) {}
   LivePanel& panel;
   std::atomic<size_t> connections{0};
+  bool loopback = false;  // bound to this computer only
   std::mutex streams_m;
   std::vector<std::weak_ptr<Stream>> streams;
   net::io_context ioc;
@@ -491,6 +503,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
       if (scheme == std::string_view::npos || o.substr(scheme + 3) != h)
         return refuse(403, "a page from " + std::string(o) + " may not use this panel");
     }
+    // A server of this computer only is reached by a name of this computer: a site whose
+    // name was made to point here (DNS rebinding) would otherwise pass the Origin check.
+    if ((upgrade || req.method() != http::verb::get) && s_.loopback) {
+      const auto host = req[http::field::host];
+      const std::string_view h(host.data(), host.size());
+      if (!loopback_name(h))
+        return refuse(403, "this panel answers to 127.0.0.1, localhost or [::1] only, not to " +
+                               std::string(h));
+    }
     if (upgrade) {
       auto ws = std::make_shared<SocketStream>(s_, std::move(stream_));
       count_.reset();  // the stream counts itself
@@ -653,6 +674,7 @@ int Server::bind(const std::string& address, int port) {
   const auto ip = net::ip::make_address(address, ec);
   if (ec) return -1;
   const tcp::endpoint at(ip, static_cast<uint16_t>(port));
+  impl_->loopback = ip.is_loopback();
   tcp::acceptor& a = impl_->acceptor;
   a.open(at.protocol(), ec);
   // SO_REUSEADDR (a restarted server binds at once), never SO_REUSEPORT: a second server on

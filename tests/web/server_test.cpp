@@ -444,6 +444,17 @@ TEST_F(Serve, MalformedFramingAndOtherSitesAreRefusedAtOnce) {
       {"POST /api/model HTTP/1.1\r\nHost: 127.0.0.1:8018\r\nOrigin: http://127.0.0.1:8018\r\n"
        "Content-Length: 17\r\n\r\n{\"running\": true}",
        "200"},
+      // A site whose name was pointed at this computer (DNS rebinding): its Origin matches
+      // its Host, but a server of this computer only answers to this computer's names.
+      {"POST /api/model HTTP/1.1\r\nHost: evil.example:8018\r\n"
+       "Origin: http://evil.example:8018\r\nContent-Length: 17\r\n\r\n{\"running\": true}",
+       "403"},
+      {"POST /api/model HTTP/1.1\r\nHost: localhost:8018\r\n"
+       "Content-Length: 17\r\n\r\n{\"running\": true}",
+       "200"},
+      {"POST /api/model HTTP/1.1\r\nHost: [::1]:8018\r\n"
+       "Content-Length: 17\r\n\r\n{\"running\": true}",
+       "200"},
   };
   for (auto [request, status] : cases) {
     const int sock = socket(AF_INET, SOCK_STREAM, 0);
