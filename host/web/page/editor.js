@@ -83,6 +83,7 @@
         showWarnings(r.warnings);
         showDoc();
       } catch (e) {
+        if (/did not open the edit session|no edit session/.test(e.message)) return lost(e.message);
         say(e.message, true);
       }
     });
@@ -126,6 +127,17 @@
     if (!ed.doc || panel.edit.generation !== ed.generation) start(panel);
     else { preview(); showDoc(); }
     loadPalette();
+  }
+  // Another page took the session over: this page's edits stop, its history goes.
+  function lost(why) {
+    close();
+    ed.token = null;
+    ed.doc = null;
+    ed.undo = [];
+    ed.redo = [];
+    section.hidden = false;
+    say(`${why}`, true);
+    $('edit-status').scrollIntoView({ block: 'nearest' });
   }
   function close() {
     ed.active = false;
