@@ -3,9 +3,10 @@
 //   node edit.mjs GAUGEHOST OUTDIR
 // A gauge dragged (snapped to the grid, nudged with the arrow keys) and saved is there
 // after a reload, and the file changed only on its line; a gauge scaled by its handle
-// takes clicks at the new scale; an overlap and a START without its selector are warned
-// of; undoing everything and saving gives the file's bytes back; a change made on disk is
-// not overwritten; a panel built from nothing in the browser renders as the page shows it.
+// takes clicks at the new scale; an overlap, a covered mouse area and a START without its
+// selector are warned of; undoing everything and saving gives the file's bytes back; a
+// change made on disk is not overwritten; a panel built from nothing in the browser
+// renders as the page shows it.
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { launch } from './harness.mjs';
@@ -146,13 +147,20 @@ try {
   let w = await e.warnings();
   check(w.some(([k, t]) => k === 'overlap' && t.includes('vk4_rpm1') && t.includes('vk4_engselect')),
         `an overlap is warned of, naming both gauges: ${JSON.stringify(w)}`);
+  // Put under the dial, the selector's mouse area is covered: a click there reaches the dial.
+  await page.click('#edit-back');
+  await waitFor(page, 'the covered warning', () => [...document.querySelectorAll('#edit-warnings li')]
+    .some(l => l.dataset.kind === 'covered'));
+  w = await e.warnings();
+  check(w.some(([k, t]) => k === 'covered' && t.includes('of vk4_engselect') && t.includes('reaches vk4_rpm1')),
+        `sent to the back, its covered mouse area is warned of: ${JSON.stringify(w)}`);
   await page.keyboard.press('Delete');
   await waitFor(page, 'the unbound warning', () => [...document.querySelectorAll('#edit-warnings li')].some(l => l.dataset.kind === 'unbound'));
   w = await e.warnings();
   check(w.some(([k, t]) => k === 'unbound' && t.includes('vk4_engstart') && t.includes('"engselect"') &&
                  t.includes('vk4_engselect publishes it')),
         `START without its selector is warned of: ${JSON.stringify(w)}`);
-  check(!w.some(([k]) => k === 'overlap'), 'the overlap went with the selector');
+  check(!w.some(([k]) => k === 'overlap' || k === 'covered'), 'the overlap went with the selector');
 
   // ---- undo everything, save: the file as it was loaded
   for (let i = 0; i < 20 && !(await page.locator('#edit-undo').isDisabled()); i++) {

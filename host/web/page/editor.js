@@ -283,6 +283,15 @@
     ed.selected = null;
     commit(next);
   }
+  // Later gauges are drawn over earlier ones and take the clicks where they meet.
+  function restack(toFront) {
+    if (ed.selected === null) return;
+    const next = copy(ed.doc);
+    const [g] = next.gauges.splice(ed.selected, 1);
+    if (toFront) next.gauges.push(g); else next.gauges.unshift(g);
+    ed.selected = toFront ? next.gauges.length - 1 : 0;
+    if (snapshot(next) !== snapshot(ed.doc)) commit(next);
+  }
   function changeSelected(f) {
     if (ed.selected === null) return;
     const next = copy(ed.doc);
@@ -482,6 +491,8 @@
   $('edit-save').addEventListener('click', save);
   $('edit-reload').addEventListener('click', reload);
   $('edit-remove').addEventListener('click', remove);
+  $('edit-front').addEventListener('click', () => restack(true));
+  $('edit-back').addEventListener('click', () => restack(false));
   $('edit-palette-filter').addEventListener('input', filterPalette);
   const whole = (v, lo, hi) => Math.min(hi, Math.max(lo, Math.round(Number(v) || 0)));
   const panelChange = () => {
