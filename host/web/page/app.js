@@ -81,6 +81,7 @@ async function loadPanel() {
     view = { x: 0, y: 0, w: p.size[0], h: p.size[1] };
   }
   fit();
+  if (status.className !== 'lost' && / gauges? at /.test(status.textContent)) showStatus();
   window.vk4edit?.loaded(p);
 }
 
@@ -225,12 +226,17 @@ function drawHotspots() {
 }
 
 // ---- the stream
+function showStatus() {
+  const n = panel.gauges.length;
+  status.textContent = `${n} gauge${n === 1 ? '' : 's'} at ${panel.rate} frames a second` +
+    (window.vk4.transport === 'events' ? ' (no WebSocket through this connection: presses are slower)' : '');
+}
+
 function apply(m) {
   if (m.snapshot) {
     // Caught up with the server: the banner goes.
     status.className = '';
-    status.textContent = `${panel.gauges.length} gauges at ${panel.rate} frames a second` +
-      (window.vk4.transport === 'events' ? ' (no WebSocket through this connection: presses are slower)' : '');
+    showStatus();
     for (const [i, s] of m.gauges) states[i] = s;
     document.getElementById('event-log').replaceChildren();
     window.vk4.events = [];

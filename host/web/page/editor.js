@@ -478,10 +478,12 @@
       o.fillRect(g.at[0] + cx - 4 * px, g.at[1] + cy - 4 * px, 8 * px, 8 * px);
     o.font = `${12 * px}px system-ui, sans-serif`;
     const label = `${g.name || g.module}  ${g.at[0]}, ${g.at[1]}  ×${g.scale}`;
+    // Above the gauge, or below it where the panel's top edge would cut it off.
+    const top = g.at[1] - 16 * px >= view.y ? g.at[1] - 16 * px : g.at[1] + h + 2 * px;
     o.fillStyle = 'rgba(0, 0, 0, 0.75)';
-    o.fillRect(g.at[0], g.at[1] - 16 * px, o.measureText(label).width + 8 * px, 15 * px);
+    o.fillRect(g.at[0], top, o.measureText(label).width + 8 * px, 15 * px);
     o.fillStyle = 'rgb(180, 230, 255)';
-    o.fillText(label, g.at[0] + 4 * px, g.at[1] - 5 * px);
+    o.fillText(label, g.at[0] + 4 * px, top + 11 * px);
   };
 
   // ---- the controls
