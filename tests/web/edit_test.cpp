@@ -80,6 +80,8 @@ class Edit : public ::testing::Test {
 TEST_F(Edit, OnlyThePageThatOpenedTheSessionEdits) {
   auto p = open(file);
   const json move = request("", gauges(*p));
+  json wrong = move;
+  wrong["token"] = "0123456789abcdef0123456789abcdef";
   auto status = [&](const std::string& path, const json& body) {
     const web::Answer a = post(*p, path, body);
     EXPECT_NE(a.body.find("\"error\""), std::string::npos) << path << ": " << a.body;
@@ -88,8 +90,6 @@ TEST_F(Edit, OnlyThePageThatOpenedTheSessionEdits) {
   EXPECT_EQ(status("/api/edit", move), 403) << "no session yet";
   const std::string first = token(*p);
   EXPECT_EQ(status("/api/edit", move), 403) << "no token";
-  json wrong = move;
-  wrong["token"] = "0123456789abcdef0123456789abcdef";
   EXPECT_EQ(status("/api/edit", wrong), 403);
   EXPECT_EQ(status("/api/edit/save", {{"token", 12}}), 403);
   EXPECT_EQ(status("/api/edit/open", json::object()), 409) << "another page has it";
@@ -101,7 +101,9 @@ TEST_F(Edit, OnlyThePageThatOpenedTheSessionEdits) {
   EXPECT_EQ(post(*p, "/api/edit/save", {{"token", second}}).status, 200);
   EXPECT_EQ(read(file), layout_text) << "nothing changed, the same bytes";
 
-  // A panel served without --edit edits nothing, whoever asks.
+  // A panel served without --edit edits nothing, whoever asks. (One panel at a time: two
+  // hosts in one process would share the modules' files.)
+  p.reset();
   auto plain = open(file, false);
   EXPECT_EQ(post(*plain, "/api/edit/open", json::object()).status, 403);
   EXPECT_EQ(post(*plain, "/api/edit", move).status, 403);
