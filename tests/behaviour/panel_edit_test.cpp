@@ -280,7 +280,11 @@ std::filesystem::path* Checks::scratch_ = nullptr;
 // vk4_engselect: 80 x 52, its selector area (13, 0, 54 x 39). vk4_engstart: 52 x 80, its
 // button's area (8, 44, 34 x 34).
 TEST_F(Checks, AGoodPanelHasNone) {
-  EXPECT_EQ(found({{"vk4_engselect", {0, 0}}, {"vk4_engstart", {100, 0}}, {"vk4_rpm1", {200, 0}}}),
+  // The last gauge flush with the panel's right and bottom edges.
+  EXPECT_EQ(found({{"vk4_engselect", {0, 0}},
+                   {"vk4_engstart", {100, 0}},
+                   {"vk4_rpm1", {200, 0}},
+                   {"vk4_engstart", {348, 220}}}),
             std::vector<Found>{});
 }
 
