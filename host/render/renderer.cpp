@@ -54,6 +54,18 @@ uint32_t Picture::pixel(int x, int y) const {
   return (a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF);
 }
 
+std::string png_bytes(cairo_surface_t* s) {
+  std::string bytes;
+  cairo_surface_write_to_png_stream(
+      s,
+      [](void* closure, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &bytes);
+  return bytes;
+}
+
 void Picture::write_png(const std::string& path) const {
   // A regular file is written beside it and renamed into place, so that a failed write
   // leaves no partial picture; anything else (a pipe, a device) is written as it is.

@@ -42,6 +42,9 @@ class Picture {
   cairo_surface_t* s_;
 };
 
+// A surface's picture as the bytes of a PNG file (what the live page fetches).
+std::string png_bytes(cairo_surface_t* s);
+
 // Which elements of the chain to draw, by index in drawing order (tests look at one).
 struct DrawOptions {
   size_t first_element = 0;

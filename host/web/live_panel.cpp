@@ -47,20 +47,7 @@ std::string base64(const std::string& in) {
   return out;
 }
 
-// PNG bytes of a Cairo surface.
-std::string png_bytes(cairo_surface_t* s) {
-  std::string bytes;
-  cairo_surface_write_to_png_stream(
-      s,
-      [](void* closure, const unsigned char* data, unsigned int length) {
-        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-        return CAIRO_STATUS_SUCCESS;
-      },
-      &bytes);
-  return bytes;
-}
-
-std::string png_of(const render::Picture& p) { return base64(png_bytes(p.surface())); }
+std::string png_of(const render::Picture& p) { return base64(render::png_bytes(p.surface())); }
 
 std::string colour_text(uint32_t c) {
   char b[8];
@@ -301,7 +288,7 @@ std::optional<std::string> LivePanel::bitmap_png(size_t module, int32_t id, bool
   if (module >= p.host->modules().size()) return std::nullopt;
   cairo_surface_t* s = renderer_.bitmap(*p.host->modules()[module], id, transparent);
   if (s == nullptr) return std::nullopt;
-  return png_bytes(s);
+  return render::png_bytes(s);
 }
 
 std::optional<std::string> LivePanel::font_path(size_t index) {

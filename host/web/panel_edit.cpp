@@ -1,7 +1,6 @@
 // Editing the live panel's layout from the page: gauges moved, scaled, added and removed
 // in the running host (a moved gauge keeps its state), the host's warnings about where
 // they sit, and the layout saved to its file changing only what was edited.
-#include <cairo.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -24,6 +23,9 @@ namespace fs = std::filesystem;
 
 namespace web {
 namespace {
+
+const char* const not_editable =
+    "this panel is not open for editing: start it with gaugehost serve --edit LAYOUT";
 
 // A new, empty panel's size: a designer sets the real one first.
 constexpr int new_panel_width = 1024, new_panel_height = 768;
@@ -120,10 +122,7 @@ void LivePanel::load_for_editing() {
 }
 
 void LivePanel::check_token(const json& r) {
-  if (!o_.editable)
-    throw BadRequest(403,
-                     "this panel is not open for editing: start it with gaugehost serve "
-                     "--edit LAYOUT");
+  if (!o_.editable) throw BadRequest(403, not_editable);
   if (edit_.token.empty())
     throw BadRequest(403, "no edit session is open: open one first (POST /api/edit/open)");
   if (!r.is_object() || !r.contains("token") || !r["token"].is_string() ||
@@ -135,10 +134,7 @@ void LivePanel::check_token(const json& r) {
 }
 
 json LivePanel::edit_open(const json& r) {
-  if (!o_.editable)
-    throw BadRequest(403,
-                     "this panel is not open for editing: start it with gaugehost serve "
-                     "--edit LAYOUT");
+  if (!o_.editable) throw BadRequest(403, not_editable);
   if (!r.is_object()) throw BadRequest(400, "expected {} or {\"take\": true}");
   const bool take = r.contains("take") && r["take"] == true;
   std::lock_guard<std::mutex> lk(m_);
@@ -372,7 +368,7 @@ json LivePanel::edit_reload(const json& r) {
 }
 
 json LivePanel::palette() {
-  if (!o_.editable) throw BadRequest(403, "this panel is not open for editing");
+  if (!o_.editable) throw BadRequest(403, not_editable);
   std::lock_guard<std::mutex> lk(m_);
   json list = json::array();
   for (const std::string& n : host::modules_on_path(o_.module_path)) {
@@ -405,14 +401,7 @@ std::optional<std::string> LivePanel::palette_png(const std::string& module) {
     h.install_all();
     h.update();
     h.draw();
-    render::Picture picture = renderer_.draw(g);
-    cairo_surface_write_to_png_stream(
-        picture.surface(),
-        [](void* closure, const unsigned char* data, unsigned int length) {
-          static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-          return CAIRO_STATUS_SUCCESS;
-        },
-        &png);
+    png = render::png_bytes(renderer_.draw(g).surface());
     for (const auto& m : h.modules()) renderer_.forget(*m);
   } catch (const std::exception&) {
     return std::nullopt;

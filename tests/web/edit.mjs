@@ -7,9 +7,9 @@
 // selector are warned of; undoing everything and saving gives the file's bytes back; a
 // change made on disk is not overwritten; a panel built from nothing in the browser
 // renders as the page shows it.
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { launch } from './harness.mjs';
+import { launch, serve } from './harness.mjs';
 
 const [gaugehost, outDir] = process.argv.slice(2);
 rmSync(outDir, { recursive: true, force: true });
@@ -34,20 +34,7 @@ const original = `{
 const file = `${outDir}/panel.json`;
 writeFileSync(file, original);
 
-function serveEdit(layout) {
-  const p = spawn(gaugehost, ['serve', '--port', '0', '--edit', layout], { stdio: ['ignore', 'pipe', 'pipe'] });
-  let err = '';
-  p.stderr.on('data', d => { err += d; });
-  return new Promise((resolve, reject) => {
-    let out = '';
-    p.stdout.on('data', d => {
-      out += d;
-      const m = out.match(/http:\/\/[0-9.]+:[0-9]+\/\S*/);
-      if (m) resolve({ url: m[0], process: p });
-    });
-    p.on('exit', code => reject(new Error(`gaugehost serve ended (${code}): ${err}`)));
-  });
-}
+const serveEdit = layout => serve(gaugehost, layout, 0, '--edit');
 
 const browser = await launch(['--force-device-scale-factor=1']);
 // Waits for `fn` on the page, naming what it waited for if it times out.
@@ -62,7 +49,7 @@ async function editPage(url) {
   page.setDefaultTimeout(15000);
   page.on('dialog', d => d.accept());
   page.on('pageerror', e => check(false, `no error on the page: ${e.message}`));
-  await page.goto(url.replace('?edit=1', '?edit=1&zoom=1'));
+  await page.goto(`${url}?edit=1&zoom=1`);
   await waitFor(page, 'the page in edit mode', () => window.vk4edit && window.vk4edit.active && window.vk4.frames > 0);
   const box = await page.locator('#panel').boundingBox();
   const at = (x, y) => [box.x + x + 0.5, box.y + y + 0.5];

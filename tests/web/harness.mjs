@@ -3,10 +3,10 @@
 import { chromium } from 'playwright-core';
 import { spawn } from 'node:child_process';
 
-// Starts `gaugehost serve` on a layout; resolves with its URL, port, process and what it
-// said on standard error.
-export function serve(gaugehost, layout, port = 0) {
-  const p = spawn(gaugehost, ['serve', '--port', String(port), '--panel', layout],
+// Starts `gaugehost serve` on a layout (to edit, with how = '--edit'); resolves with its
+// URL, port, process and what it said on standard error.
+export function serve(gaugehost, layout, port = 0, how = '--panel') {
+  const p = spawn(gaugehost, ['serve', '--port', String(port), how, layout],
                   { stdio: ['ignore', 'pipe', 'pipe'] });
   let err = '';
   p.stderr.on('data', d => { err += d; });
