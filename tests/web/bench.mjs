@@ -8,10 +8,11 @@
 // clients (the page and 49 light clients, in a process of their own, reading the same
 // stream). Server CPU: its
 // threads' time on a CPU over 5 s, idle, needles moving, and 50 clients with needles moving.
+// And how soon the page finds a restarted server again.
 import { spawn } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
 import http from 'node:http';
-import { gaugeDigest, launch, serve } from './harness.mjs';
+import { ended, gaugeDigest, launch, serve } from './harness.mjs';
 
 const [gaugehost, layout] = process.argv.slice(2);
 const running = await serve(gaugehost, layout);
@@ -74,6 +75,7 @@ function read(n) {
 
 const browser = await launch();
 const results = [];
+let restarted = null;
 try {
   const page = await browser.newPage({ viewport: { width: 1900, height: 1060 } });
   // Where the time goes: when the page's socket delivers the first message that holds
@@ -161,16 +163,34 @@ try {
   move(false);
   await page.waitForTimeout(500);
   await clicks('still panel, 50 clients');
+
+  // A restarted server: from the new one saying it serves to the page's banner clearing.
+  if (readers) readers.kill();
+  readers = null;
+  server.kill('SIGTERM');
+  await ended(server);
+  await page.waitForFunction(() => document.getElementById('status').className === 'lost');
+  restarted = await serve(gaugehost, layout, Number(new URL(url).port));
+  const back = Date.now();
+  await page.waitForFunction(() => document.getElementById('status').className !== 'lost', null, { timeout: 30000 });
+  const took = Date.now() - back;
+  console.log(`the page back after a server restart: ${took} ms`);
+  results.push(['back', 'after a server restart', took]);
 } finally {
   move(false);
   if (readers) readers.kill();
   await browser.close();
   server.kill('SIGTERM');
+  if (restarted) restarted.process.kill('SIGTERM');
   agent.destroy();
 }
 let over = 0;
 for (const r of results) {
-  if (r[0] === 'click') {
+  if (r[0] === 'back') {
+    const ok = r[2] <= 2000;
+    over += !ok;
+    console.log(`budget: the page back ${r[1]}: at most 2000 ms: ${ok ? 'within' : 'OVER'}`);
+  } else if (r[0] === 'click') {
     const ok = r[2] <= 10 && r[3] <= 25;
     over += !ok;
     console.log(`budget: click to picture, ${r[1]}: median at most 10 ms, slowest at most 25 ms: ${ok ? 'within' : 'OVER'}`);

@@ -55,9 +55,9 @@ async function editPage(url) {
   const at = (x, y) => [box.x + x + 0.5, box.y + y + 0.5];
   const host = () => page.evaluate(() => fetch('/api/panel').then(r => r.json()));
   const gauge = async name => (await host()).gauges.find(g => g.name === name);
-  // Waits until the host's panel has the gauge where `ok` says.
+  // Waits until the host's panel has the gauge where `ok` says (15 s at most).
   const until = async (name, ok) => {
-    for (let i = 0; i < 100; i++) {
+    for (const deadline = Date.now() + 15000; Date.now() < deadline;) {
       const g = await gauge(name);
       if (g && ok(g)) return g;
       await page.waitForTimeout(30);
@@ -115,15 +115,18 @@ try {
   g = await e.until('vk4_battery', g => g.scale !== 1);
   check(g.scale === 2 && g.at[0] === 10 && g.at[1] === 10, `the handle scaled the switch to ${g.scale} at ${g.at}`);
   await page.click('#edit-toggle');
-  const presses = async (x, y) => {
-    const before = await page.evaluate(() => window.vk4.events.filter(v => v.event === '0x102C1').length);
-    await page.mouse.click(...e.at(x, y));
-    await page.waitForTimeout(400);
-    return (await page.evaluate(() => window.vk4.events.filter(v => v.event === '0x102C1').length)) - before;
-  };
+  const presses = () => page.evaluate(() => window.vk4.events.filter(v => v.event === '0x102C1').length);
   // Its area is 39 gauge pixels wide: panel x 87 is its pixel 38, panel x 88 its pixel 39.
-  check(await presses(87, 60) === 1, 'a click on the scaled switch\'s last column of its area reaches it');
-  check(await presses(88, 60) === 0, 'a click just beyond its area at the new scale does not');
+  // A click just beyond it, then one on it: the events come in order, so once the second
+  // click's event is in, the first one's would be too.
+  const before = await presses();
+  await page.mouse.click(...e.at(88, 60));
+  await page.mouse.click(...e.at(87, 60));
+  await waitFor(page, 'the click on the switch', n => window.vk4.events.filter(v => v.event === '0x102C1').length > n,
+                before).catch(() => {});
+  const sent = (await presses()) - before;
+  check(sent >= 1, 'a click on the scaled switch\'s last column of its area reaches it');
+  check(sent <= 1, `a click just beyond its area at the new scale does not (the two clicks sent ${sent})`);
   await page.click('#edit-toggle');
   await waitFor(page, 'edit mode again', () => window.vk4edit.active);
 
@@ -230,26 +233,32 @@ try {
 `, `the new layout file:\n${made}`);
   // The saved file renders as the page shows it.
   await p2.click('#edit-toggle');
-  await p2.waitForTimeout(300);
-  const differ = async layout => {
+  await waitFor(p2, 'edit mode off', () => !window.vk4edit.active);
+  // How many pixels of the page's canvas differ from render --panel of `layout`; with
+  // `settle`, awaited (15 s at most) until the page has drawn what the file says.
+  const differ = async (layout, settle = false) => {
     const png = `${outDir}/${layout.replace(/.*\//, '')}.png`;
     execFileSync(gaugehost, ['render', '--panel', layout, '-o', png]);
     const b64 = readFileSync(png).toString('base64');
-    return p2.evaluate(async b64 => {
-      const bytes = Uint8Array.from(atob(b64), c => c.charCodeAt(0));
-      const img = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
-      const c = document.getElementById('panel');
-      const off = new OffscreenCanvas(c.width, c.height);
-      off.getContext('2d').drawImage(img, 0, 0);
-      const want = off.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-      const got = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-      let n = 0;
-      for (let i = 0; i < want.length; i += 4)
-        if (Math.max(Math.abs(want[i] - got[i]), Math.abs(want[i + 1] - got[i + 1]), Math.abs(want[i + 2] - got[i + 2])) > 48) n++;
-      return n;
-    }, b64);
+    let n = await compare(b64);
+    for (const deadline = Date.now() + 15000; settle && n > 20 && Date.now() < deadline; n = await compare(b64))
+      await p2.waitForTimeout(50);
+    return n;
   };
-  const same = await differ(fresh);
+  const compare = b64 => p2.evaluate(async b64 => {
+    const bytes = Uint8Array.from(atob(b64), c => c.charCodeAt(0));
+    const img = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+    const c = document.getElementById('panel');
+    const off = new OffscreenCanvas(c.width, c.height);
+    off.getContext('2d').drawImage(img, 0, 0);
+    const want = off.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    const got = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let n = 0;
+    for (let i = 0; i < want.length; i += 4)
+      if (Math.max(Math.abs(want[i] - got[i]), Math.abs(want[i + 1] - got[i + 1]), Math.abs(want[i + 2] - got[i + 2])) > 48) n++;
+    return n;
+  }, b64);
+  const same = await differ(fresh, true);
   check(same <= 20, `render --panel of the saved file is the page's picture: ${same} of 84000 pixels differ (at most 20)`);
   writeFileSync(`${outDir}/moved.json`, made.replace('[260, 40]', '[262, 40]'));
   const control = await differ(`${outDir}/moved.json`);

@@ -121,8 +121,12 @@ TEST_F(Serve, AClickSendsItsEventAndTheGaugesNewStateIsStreamed) {
   EXPECT_EQ(first[0]["gauges"][battery][1][1], 0) << "OFF: frame 0";
   const uint64_t after = first[0]["seq"];
 
+  // The press once the stream below is following (its first message in), so that the
+  // changes come as messages after its snapshot however slowly the machine runs.
+  std::atomic<bool> following{false};
   std::thread press([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (int i = 0; i < 1000 && !following; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const json down = {
         {"action", "down"}, {"x", at[0].get<int>() + 20}, {"y", at[1].get<int>() + 24}};
     auto r = client().Post("/api/mouse", down.dump(), "application/json");
@@ -133,6 +137,7 @@ TEST_F(Serve, AClickSendsItsEventAndTheGaugesNewStateIsStreamed) {
   });
   bool on = false, logged = false, var = false;
   stream([&](const json& m) {
+    following = true;
     if (m.value("snapshot", false) || m["seq"].get<uint64_t>() <= after) return false;
     for (const auto& g : m.value("gauges", json::array()))
       on = on || (g[0] == battery && g[1][1] == 1);
@@ -411,13 +416,14 @@ TEST_F(Serve, ManyOpenStreamsDoNotStallIt) {
     idle.back()->set_keep_alive(true);
     idle.back()->Get("/api/scenarios");
   }
-  for (int i = 0; i < 100 && connected < 40; ++i)
+  for (int i = 0; i < 400 && connected < 40; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(connected, 40);
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(client().Get("/api/panel")->status, 200);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2))
-      << "a request while others wait";
+  // A request while the others wait is answered (a server stuck behind them would leave it
+  // to the client's 10-second read timeout).
+  const auto answer = client().Get("/api/panel");
+  ASSERT_TRUE(answer) << "a request while others wait";
+  EXPECT_EQ(answer->status, 200);
   done = true;
   // A message ends each reader.
   client().Post("/api/vars", R"({"var": "deice", "value": 1})", "application/json");
@@ -470,7 +476,8 @@ TEST_F(Serve, MalformedFramingAndOtherSitesAreRefusedAtOnce) {
     close(sock);
     ASSERT_GT(n, 0);
     EXPECT_EQ(std::string(answer).substr(9, 3), status) << answer;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << request;
+    // At once, not at the server's 5-second read timeout: a margin no busy machine uses up.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << request;
   }
 }
 
