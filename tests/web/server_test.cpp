@@ -461,6 +461,34 @@ TEST_F(Serve, MalformedFramingAndOtherSitesAreRefusedAtOnce) {
       {"POST /api/model HTTP/1.1\r\nHost: [::1]:8018\r\n"
        "Content-Length: 17\r\n\r\n{\"running\": true}",
        "200"},
+      // The edges of both rules: any 127.x.x.x and a name without a port are this computer;
+      // a name that only starts like one, another port or no scheme in the Origin are not.
+      {"POST /api/model HTTP/1.1\r\nHost: 127.9.8.7:8018\r\n"
+       "Content-Length: 17\r\n\r\n{\"running\": true}",
+       "200"},
+      {"POST /api/model HTTP/1.1\r\nHost: localhost\r\nOrigin: http://localhost\r\n"
+       "Content-Length: 17\r\n\r\n{\"running\": true}",
+       "200"},
+      {"POST /api/model HTTP/1.1\r\nHost: [::1]\r\n"
+       "Content-Length: 17\r\n\r\n{\"running\": true}",
+       "200"},
+      {"POST /api/model HTTP/1.1\r\nHost: [::1]x:8018\r\n"
+       "Content-Length: 17\r\n\r\n{\"running\": true}",
+       "403"},
+      {"POST /api/model HTTP/1.1\r\nHost: localhost.evil.example:8018\r\n"
+       "Content-Length: 17\r\n\r\n{\"running\": true}",
+       "403"},
+      {"POST /api/model HTTP/1.1\r\nHost: 128.0.0.1:8018\r\n"
+       "Content-Length: 17\r\n\r\n{\"running\": true}",
+       "403"},
+      {"POST /api/model HTTP/1.1\r\nHost: 127.0.0.1:8018\r\nOrigin: http://127.0.0.1:8019\r\n"
+       "Content-Length: 17\r\n\r\n{\"running\": true}",
+       "403"},
+      {"POST /api/model HTTP/1.1\r\nHost: 127.0.0.1:8018\r\nOrigin: 127.0.0.1:8018\r\n"
+       "Content-Length: 17\r\n\r\n{\"running\": true}",
+       "403"},
+      // A plain request (no Origin) of a script or tool on this computer is answered.
+      {"GET /api/scenarios HTTP/1.1\r\nHost: 127.0.0.1:8018\r\n\r\n", "200"},
   };
   for (auto [request, status] : cases) {
     const int sock = socket(AF_INET, SOCK_STREAM, 0);
