@@ -53,10 +53,11 @@ bench: all
 traces: native
 	@scripts/traces build/traces
 
-# Mutation testing of gauges/ and framework/ (scripts/mutate): the files changed against
-# main, or all of them with ALL=1; SEED=N and JOBS=N as wanted.
-mutate: native
-	@scripts/mutate $(if $(ALL),--all) $(if $(SEED),--seed $(SEED)) $(if $(JOBS),--jobs $(JOBS))
+# Mutation testing of gauges/, framework/ and host/ (scripts/mutate): the files changed
+# against main, or all of them with ALL=1; SEED=N, JOBS=N and SAMPLE=N (the host's mutants
+# tried per file; 0 for all) as wanted. The host's tests read the .gau files too.
+mutate: win32
+	@scripts/mutate $(if $(ALL),--all) $(if $(SEED),--seed $(SEED)) $(if $(JOBS),--jobs $(JOBS)) $(if $(SAMPLE),--sample $(SAMPLE))
 
 clean:
 	rm -rf build dist
