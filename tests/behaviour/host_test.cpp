@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "host/core/bitmap.h"
 #include "host/core/variables.h"
 #include "tests/behaviour/support.h"
 
@@ -214,6 +215,87 @@ TEST(Layout, ErrorsNameTheFileAndWhatIsWrong) {
       EXPECT_EQ(what.rfind("p.json", 0), 0u) << what;
       EXPECT_NE(what.find(message), std::string::npos) << what;
       EXPECT_EQ(what.find('\n'), std::string::npos) << what;
+    }
+  }
+}
+
+// A bitmap resource as a module holds it: a BITMAPINFOHEADER and 24-bit rows, each
+// padded to four bytes; row r of the data holds the colour 0x0000(r+1).
+std::vector<uint8_t> dib(int32_t width, int32_t height, uint16_t bits = 24) {
+  const size_t rows = height < 0 ? -static_cast<int64_t>(height) : height;
+  const size_t row_bytes = (static_cast<size_t>(width > 0 ? width : 0) * 3 + 3) & ~size_t{3};
+  std::vector<uint8_t> d(40 + row_bytes * rows);
+  const auto put = [&](size_t at, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) d[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  put(0, 40, 4);
+  put(4, static_cast<uint32_t>(width), 4);
+  put(8, static_cast<uint32_t>(height), 4);
+  put(12, 1, 2);
+  put(14, bits, 2);
+  if (row_bytes > 0)
+    for (size_t r = 0; r < rows; ++r) d[40 + r * row_bytes] = static_cast<uint8_t>(r + 1);
+  return d;
+}
+
+TEST(Bitmaps, SizesUpTo8192EitherWayAndNoFurther) {
+  const struct {
+    int32_t w, h;
+    const char* error;  // nullptr: decoded
+  } cases[] = {
+      {1, 8192, nullptr},
+      {1, 8193, "bitmap size 1 x 8193 is out of range"},
+      {1, -8192, nullptr},
+      {1, -8193, "bitmap size 1 x -8193 is out of range"},
+      {8192, 1, nullptr},
+      {8193, 1, "bitmap size 8193 x 1 is out of range"},
+      {0, 1, "bitmap size 0 x 1 is out of range"},
+      {1, 0, "bitmap size 1 x 0 is out of range"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<uint8_t> d = dib(c.w, c.h);
+    if (c.error == nullptr) {
+      const host::Bitmap b = host::decode_dib(d.data(), d.size());
+      EXPECT_EQ(b.w, c.w);
+      EXPECT_EQ(b.h, c.h < 0 ? -c.h : c.h);
+    } else {
+      try {
+        host::decode_dib(d.data(), d.size());
+        ADD_FAILURE() << c.w << " x " << c.h << " was decoded";
+      } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), c.error);
+      }
+    }
+  }
+}
+
+TEST(Bitmaps, RowsBottomUpOrTopDownAndWhatIsRefused) {
+  // Stored bottom-up (a positive height), the data's first row is the picture's last.
+  std::vector<uint8_t> d = dib(1, 3);
+  host::Bitmap b = host::decode_dib(d.data(), d.size());
+  EXPECT_EQ(b.at(0, 0), 3u);
+  EXPECT_EQ(b.at(0, 2), 1u);
+  d = dib(1, -3);
+  b = host::decode_dib(d.data(), d.size());
+  EXPECT_EQ(b.at(0, 0), 1u);
+  EXPECT_EQ(b.at(0, 2), 3u);
+  const std::pair<std::vector<uint8_t>, const char*> refused[] = {
+      {dib(2, 2, 32),
+       "bitmap is 32-bit, compression 0; the panel uses uncompressed 24-bit bitmaps"},
+      {[] {
+         std::vector<uint8_t> one_short = dib(2, 2);
+         one_short.pop_back();
+         return one_short;
+       }(),
+       "bitmap data shorter than its 2 x 2 pixels"},
+      {std::vector<uint8_t>(39, 0), "bitmap data shorter than its header"},
+  };
+  for (const auto& [data, error] : refused) {
+    try {
+      host::decode_dib(data.data(), data.size());
+      ADD_FAILURE() << error;
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), error);
     }
   }
 }

@@ -242,8 +242,15 @@ TEST_F(Edit, APanelBuiltFromNothing) {
                   {{"module", "vk4_engselect"}, {"at", {60, 0}}, {"scale", 1.5}}};
   const web::Answer a = post(*p, "/api/edit", request(t, g, {200, 100}));
   ASSERT_EQ(a.status, 200) << a.body;
-  // The start button bound again once its selector arrived: no warning is left.
+  // The start button bound again once its selector arrived: no warning is left, and a
+  // press on it engages engine 1's starter (the selector's first position).
   EXPECT_EQ(json::parse(a.body)["warnings"], json::array());
+  EXPECT_EQ(p->mouse({{"action", "down"}, {"x", 25}, {"y", 61}})["handled"], true);
+  p->mouse({{"action", "up"}});
+  uint64_t seq = 0;
+  std::string snapshot;
+  p->next(seq, snapshot, 0);
+  EXPECT_EQ(json::parse(snapshot)["vars"]["engine_1_starter"], 1.0) << snapshot;
   ASSERT_EQ(post(*p, "/api/edit/save", {{"token", t}}).status, 200);
   EXPECT_EQ(read(fresh),
             "{\n  \"panel\": {\"size\": [200, 100], \"colour\": \"#2a2f35\"},\n  \"gauges\": [\n"

@@ -527,6 +527,9 @@ TEST_F(Serve, AScenarioRunsInAHostOfItsOwnAndTheLivePanelComesBack) {
   });
   EXPECT_EQ(s["state"], "passed") << s.dump();
   EXPECT_EQ(s["expectations"], 18);
+  // Its simulated time at its last command, in seconds: the held button's 2 s and six
+  // single frames at 18 a second.
+  EXPECT_NEAR(s.value("time", -1.0), 2.33, 0.005) << s.dump();
   // The live panel as it was, and the stream's snapshot says so.
   const std::vector<json> now = stream([](const json& m) { return m.value("snapshot", false); });
   ASSERT_FALSE(now.empty());
@@ -547,6 +550,75 @@ TEST_F(Serve, AScenarioCanBeStopped) {
   EXPECT_EQ(now[0]["scenario"]["state"], "stopped");
   EXPECT_EQ(c.Post("/api/vars", R"({"var": "deice", "value": 0})", "application/json")->status, 200)
       << "the live panel takes changes again";
+}
+
+// A raw connection to the server on this computer.
+int connect_to(int port) {
+  const int sock = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(static_cast<uint16_t>(port));
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(connect(sock, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+  timeval wait{10, 0};  // an answer that never comes fails the test, not the run
+  setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  return sock;
+}
+
+// The answer to a GET on a connection of its own (with no path, to the connection alone:
+// a server that is full answers before any request).
+std::string answer_on_new_connection(int port, const char* path = nullptr) {
+  const int sock = connect_to(port);
+  if (path != nullptr) {
+    const std::string get = std::string("GET ") + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    send(sock, get.data(), get.size(), 0);
+  }
+  char answer[512] = {};
+  const ssize_t n = recv(sock, answer, sizeof answer - 1, 0);
+  close(sock);
+  return n > 12 ? std::string(answer, n) : "(no answer)        ";
+}
+
+TEST(ServeLimits, TwoHundredFiftySixConnectionsAndNoMore) {
+  // A server of its own, so that no other test's connection is counted.
+  web::LivePanel panel({VK4_TEST_LAYOUT, {VK4_TEST_MODULE_DIR}, VK4_TEST_SCENARIOS});
+  web::Server server(panel);
+  const int port = server.bind("127.0.0.1", 0);
+  panel.start();
+  std::thread thread([&] { server.run(); });
+  struct Stop {
+    std::function<void()> f;
+    ~Stop() { f(); }
+  } stop{[&] {
+    server.stop();
+    thread.join();
+    panel.stop();
+  }};
+  // 255 clients following the stream (which stays open), and one connected that has not
+  // sent its request yet (the server waits 5 s for it).
+  std::vector<int> streams;
+  for (int i = 0; i < 255; ++i) {
+    streams.push_back(connect_to(port));
+    const char* get = "GET /api/stream HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    send(streams.back(), get, std::strlen(get), 0);
+    char head[12] = {};
+    ASSERT_EQ(recv(streams.back(), head, sizeof head, MSG_WAITALL), 12) << "stream " << i + 1;
+    ASSERT_EQ(std::string(head, 12), "HTTP/1.1 200") << "stream " << i + 1;
+  }
+  const int quiet = connect_to(port);
+  const std::string refused = answer_on_new_connection(port);
+  EXPECT_EQ(refused.substr(9, 3), "503") << refused;
+  EXPECT_NE(refused.find("the server has 256 connections open; try again soon"), std::string::npos)
+      << refused;
+  // The quiet one gone, a request is answered again (once the server has seen it go).
+  close(quiet);
+  std::string answered = "(not asked)        ";
+  for (int i = 0; i < 200 && answered.substr(9, 3) != "200"; ++i) {
+    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    answered = answer_on_new_connection(port, "/api/scenarios");
+  }
+  EXPECT_EQ(answered.substr(9, 3), "200") << answered;
+  for (int sock : streams) close(sock);
 }
 
 }  // namespace
