@@ -12,13 +12,13 @@
 
 namespace {
 
-// A layout as a person writes one: comments, keys in their own order, odd spacing,
-// upper-case colour, placards.
+// A layout as a person writes one: comments (one with a bracket in its text), keys in
+// their own order, odd spacing, upper-case colour, placards.
 const std::string written = R"({
   "comment": "test panel",
   "panel": {"colour": "#2A2F35", "size": [800, 600]},
   "gauges": [
-    {"module": "vk4_rpm1", "at": [20, 40], "comment": "port"},
+    {"module": "vk4_rpm1", "at": [20, 40], "comment": "port ]"},
     {"at": [200,  40], "module": "vk4_tgt1", "scale": 0.7},
     {"module": "vk4_fuel", "name": "fuel", "at": [400, 40]} ,
     {"module": "vk4_psi1", "at": [600, 40]}
@@ -61,7 +61,7 @@ const char* const moved = R"({
   "comment": "test panel",
   "panel": {"colour": "#2A2F35", "size": [800, 600]},
   "gauges": [
-    {"module": "vk4_rpm1", "at": [20, 40], "comment": "port"},
+    {"module": "vk4_rpm1", "at": [20, 40], "comment": "port ]"},
     {"at": [210, 45], "module": "vk4_tgt1", "scale": 0.7},
     {"module": "vk4_fuel", "name": "fuel", "at": [400, 40]} ,
     {"module": "vk4_psi1", "at": [600, 40]}
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
   "comment": "test panel",
   "panel": {"colour": "#2A2F35", "size": [800, 600]},
   "gauges": [
-    {"module": "vk4_rpm1", "at": [20, 40], "scale": 1.5, "comment": "port"},
+    {"module": "vk4_rpm1", "at": [20, 40], "scale": 1.5, "comment": "port ]"},
     {"at": [200,  40], "module": "vk4_tgt1"},
     {"module": "vk4_fuel", "name": "fuel", "at": [400, 40]} ,
     {"module": "vk4_psi1", "at": [600, 40], "scale": 0.75}
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
   "comment": "test panel",
   "panel": {"colour": "#10ABCD", "size": [1024, 700]},
   "gauges": [
-    {"module": "vk4_rpm1", "at": [20, 40], "comment": "port"},
+    {"module": "vk4_rpm1", "at": [20, 40], "comment": "port ]"},
     {"at": [200,  40], "module": "vk4_tgt1", "scale": 0.7},
     {"module": "vk4_fuel", "name": "fuel", "at": [400, 40]} ,
     {"module": "vk4_psi1", "at": [600, 40]}
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
   "panel": {"colour": "#2A2F35", "size": [800, 600]},
   "gauges": [
     {"module": "vk4_psi1", "at": [600, 40]},
-    {"module": "vk4_rpm1", "at": [20, 40], "comment": "port"},
+    {"module": "vk4_rpm1", "at": [20, 40], "comment": "port ]"},
     {"at": [200,  40], "module": "vk4_tgt1", "scale": 0.7},
     {"module": "vk4_fuel", "name": "fuel", "at": [400, 40]}
   ],
