@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <tuple>
 #include <vector>
 
 #include "host/core/host.h"
 #include "host/render/panel_renderer.h"
+#include "host/render/picture_file.h"
 #include "host/render/renderer.h"
 #include "host/sim/model.h"
 #include "tests/behaviour/support.h"
@@ -273,6 +275,31 @@ TEST_F(Render, BothRpmGaugesDrawTheSamePicture) {
   for (int y = 0; y < pa.height(); ++y)
     for (int x = 0; x < pa.width(); ++x) differ += pa.pixel(x, y) != pb.pixel(x, y);
   EXPECT_EQ(differ, 0);
+}
+
+TEST_F(Render, APanelEnlargedHasItsMouseAreasOutlinedWhereItsGaugesAre) {
+  // The battery switch at (10, 20) of a panel drawn twice as large: its area (0, 0, 39 x
+  // 48) is outlined in yellow from (20, 40), 78 x 96 pixels.
+  host.place(host.load(test::module_file("vk4_battery")), {10, 20});
+  host::Layout layout;
+  layout.width = 120;
+  layout.height = 120;
+  const std::string file = (std::filesystem::temp_directory_path() /
+                            ("vk4-hotspots-" + std::to_string(getpid()) + ".png"))
+                               .string();
+  render::write_png(host, nullptr, layout, file, 2, true);
+  const render::Picture p(cairo_image_surface_create_from_png(file.c_str()));
+  std::filesystem::remove(file);
+  ASSERT_EQ(p.width(), 240);
+  const auto outline = [&](int x, int y) {
+    const uint32_t c = p.pixel(x, y);
+    return ((c >> 16) & 0xFF) == 255 && ((c >> 8) & 0xFF) >= 214 && ((c >> 8) & 0xFF) <= 218 &&
+           (c & 0xFF) >= 23 && (c & 0xFF) <= 28;
+  };
+  for (const auto& [x, y] : {std::pair{20, 60}, {20, 120}, {97, 120}, {60, 135}})
+    EXPECT_TRUE(outline(x, y)) << "(" << x << ", " << y << ") is 0x" << std::hex << p.pixel(x, y);
+  for (const auto& [x, y] : {std::pair{20, 30}, {20, 140}, {100, 120}})
+    EXPECT_FALSE(outline(x, y)) << "(" << x << ", " << y << ") is outlined";
 }
 
 }  // namespace
