@@ -43,7 +43,9 @@ TEST(Variables, DoublesAndVariableZero) {
   v.set(0x2BC, std::numeric_limits<double>::quiet_NaN());
   v.read_into(var);
   EXPECT_TRUE(std::isnan(var.value.d));
+  // Variable 0 is none, whatever the record held before.
   MODULE_VAR none{.id = 0};
+  none.type = VAR_TYPE_FLOAT64;
   none.value.d = 5;
   v.read_into(none);
   EXPECT_EQ(none.type, VAR_TYPE_NONE);

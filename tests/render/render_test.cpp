@@ -302,4 +302,14 @@ TEST_F(Render, APanelEnlargedHasItsMouseAreasOutlinedWhereItsGaugesAre) {
     EXPECT_FALSE(outline(x, y)) << "(" << x << ", " << y << ") is outlined";
 }
 
+TEST(Picture, APictureGivenANewOneLetsGoOfItsOld) {
+  // A live panel draws pictures without end: each one replaced must be released.
+  render::Picture a(2, 2);
+  cairo_surface_t* old = cairo_surface_reference(a.surface());
+  a = render::Picture(3, 3);
+  EXPECT_EQ(cairo_surface_get_reference_count(old), 1u);
+  cairo_surface_destroy(old);
+  EXPECT_EQ(a.width(), 3);
+}
+
 }  // namespace

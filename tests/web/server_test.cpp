@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -521,12 +522,15 @@ TEST_F(Serve, AScenarioRunsInAHostOfItsOwnAndTheLivePanelComesBack) {
   EXPECT_EQ(c.Post("/api/vars", R"({"var": "deice", "value": 0})", "application/json")->status, 409)
       << "the live panel holds while a scenario runs";
   json s;
+  std::vector<double> times;  // the simulated time of each progress message
   stream([&](const json& m) {
     if (m.contains("scenario")) s = m["scenario"];
+    if (s.contains("time")) times.push_back(s["time"]);
     return s.value("state", "") == "passed" || s.value("state", "") == "failed";
   });
   EXPECT_EQ(s["state"], "passed") << s.dump();
   EXPECT_EQ(s["expectations"], 18);
+  EXPECT_TRUE(std::is_sorted(times.begin(), times.end())) << "the time goes forward";
   // Its simulated time at its last command, in seconds: the held button's 2 s and six
   // single frames at 18 a second.
   EXPECT_NEAR(s.value("time", -1.0), 2.33, 0.005) << s.dump();
