@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "host/script/scenario.h"
 #include "host/sim/catalogue.h"
@@ -225,6 +228,35 @@ TEST(Script, NoPrefixOfALineCrashesTheReader) {
   }
   EXPECT_GT(read, 50);
   EXPECT_GT(refused, 50);
+}
+
+TEST(Script, TheTraceSaysWhichGaugeSentEachEvent) {
+  // The switch's click sends the event; then the script sends it itself: from no gauge.
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "vk4-trace-who-sent.jsonl").string();
+  {
+    script::Trace trace(path);
+    script::RunOptions o;
+    o.module_path = {test::module_dir()};
+    o.trace = &trace;
+    script::run_script(
+        script::parse_script("load vk4_battery\nstart\nclick vk4_battery 20 24\nevent 0x102C1\n",
+                             "t.scn"),
+        o);
+    trace.close();
+  }
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  in.close();
+  std::filesystem::remove(path);
+  const std::string t = text.str();
+  const size_t clicked =
+      t.find(R"({"op":"trigger_key_event","gauge":"vk4_battery","event":"0x102C1")");
+  const size_t sent = t.find(R"({"op":"trigger_key_event","gauge":null,"event":"0x102C1")");
+  ASSERT_NE(clicked, std::string::npos) << t;
+  ASSERT_NE(sent, std::string::npos) << t;
+  EXPECT_LT(clicked, sent);
 }
 
 }  // namespace
