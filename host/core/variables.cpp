@@ -33,12 +33,6 @@ double Variables::get(uint32_t id) const {
   return it->second.type == VarType::Int32 ? it->second.i : it->second.d;
 }
 
-int32_t Variables::get_int(uint32_t id) const {
-  auto it = slots_.find(id);
-  if (it == slots_.end()) return 0;
-  return it->second.type == VarType::Int32 ? it->second.i : to_int32(it->second.d);
-}
-
 void Variables::set(uint32_t id, double value) {
   Slot& s = slots_[id];
   s.type = type(id);

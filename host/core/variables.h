@@ -22,7 +22,6 @@ class Variables {
   // The value as a double (an integer variable converted exactly).
   double get(uint32_t id) const;
   double get(vk4::Var v) const { return get(v.id); }
-  int32_t get_int(uint32_t id) const;
 
   // Sets a variable. For an integer variable the double is converted by a defined rule:
   // truncated toward zero, NaN gives 0, and values beyond the 32-bit range give its ends.

@@ -312,4 +312,28 @@ TEST(Picture, APictureGivenANewOneLetsGoOfItsOld) {
   EXPECT_EQ(a.width(), 3);
 }
 
+TEST_F(Render, APlacardWithoutAColourIsThePaintedLegendsOffWhite) {
+  host::Layout layout;
+  layout.width = 60;
+  layout.height = 30;
+  host::Placard p;
+  p.text = "MW";
+  p.at = {5, 5};
+  p.size = 16;
+  layout.placards.push_back(p);
+  const std::string file = (std::filesystem::temp_directory_path() /
+                            ("vk4-placard-" + std::to_string(getpid()) + ".png"))
+                               .string();
+  render::write_png(host, nullptr, layout, file, 1, false);
+  const render::Picture picture(cairo_image_surface_create_from_png(file.c_str()));
+  std::filesystem::remove(file);
+  // The letters' inner pixels are the colour itself (#E4E4DC); the panel, its own.
+  int legend = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      legend += (picture.pixel(x, y) & 0xFFFFFF) == 0xE4E4DC;
+  EXPECT_GT(legend, 20);
+  EXPECT_EQ(picture.pixel(59, 29) & 0xFFFFFF, 0x202428u) << "the panel's default colour";
+}
+
 }  // namespace
