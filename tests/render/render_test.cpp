@@ -277,6 +277,17 @@ TEST_F(Render, BothRpmGaugesDrawTheSamePicture) {
   EXPECT_EQ(differ, 0);
 }
 
+// The panel as render --panel writes it to a PNG, read back.
+render::Picture panel_png(host::Host& h, const host::Layout& layout, int scale, bool hotspots) {
+  const std::string file =
+      (std::filesystem::temp_directory_path() / ("vk4-panel-" + std::to_string(getpid()) + ".png"))
+          .string();
+  render::write_png(h, nullptr, layout, file, scale, hotspots);
+  render::Picture p(cairo_image_surface_create_from_png(file.c_str()));
+  std::filesystem::remove(file);
+  return p;
+}
+
 TEST_F(Render, APanelEnlargedHasItsMouseAreasOutlinedWhereItsGaugesAre) {
   // The battery switch at (10, 20) of a panel drawn twice as large: its area (0, 0, 39 x
   // 48) is outlined in yellow from (20, 40), 78 x 96 pixels.
@@ -284,12 +295,7 @@ TEST_F(Render, APanelEnlargedHasItsMouseAreasOutlinedWhereItsGaugesAre) {
   host::Layout layout;
   layout.width = 120;
   layout.height = 120;
-  const std::string file = (std::filesystem::temp_directory_path() /
-                            ("vk4-hotspots-" + std::to_string(getpid()) + ".png"))
-                               .string();
-  render::write_png(host, nullptr, layout, file, 2, true);
-  const render::Picture p(cairo_image_surface_create_from_png(file.c_str()));
-  std::filesystem::remove(file);
+  const render::Picture p = panel_png(host, layout, 2, true);
   ASSERT_EQ(p.width(), 240);
   const auto outline = [&](int x, int y) {
     const uint32_t c = p.pixel(x, y);
@@ -321,12 +327,7 @@ TEST_F(Render, APlacardWithoutAColourIsThePaintedLegendsOffWhite) {
   p.at = {5, 5};
   p.size = 16;
   layout.placards.push_back(p);
-  const std::string file = (std::filesystem::temp_directory_path() /
-                            ("vk4-placard-" + std::to_string(getpid()) + ".png"))
-                               .string();
-  render::write_png(host, nullptr, layout, file, 1, false);
-  const render::Picture picture(cairo_image_surface_create_from_png(file.c_str()));
-  std::filesystem::remove(file);
+  const render::Picture picture = panel_png(host, layout, 1, false);
   // The letters' inner pixels are the colour itself (#E4E4DC); the panel, its own.
   int legend = 0;
   for (int y = 0; y < picture.height(); ++y)

@@ -432,6 +432,19 @@ TEST_F(Serve, ManyOpenStreamsDoNotStallIt) {
   for (auto& t : readers) t.join();
 }
 
+// A raw connection to the server on this computer.
+int connect_to(int port) {
+  const int sock = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(static_cast<uint16_t>(port));
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(connect(sock, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+  timeval wait{10, 0};  // an answer that never comes fails the test, not the run
+  setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  return sock;
+}
+
 TEST_F(Serve, MalformedFramingAndOtherSitesAreRefusedAtOnce) {
   // Raw requests: two lengths, a POST with none (which would be read until the timeout),
   // and requests from a page of another site.
@@ -492,12 +505,7 @@ TEST_F(Serve, MalformedFramingAndOtherSitesAreRefusedAtOnce) {
       {"GET /api/scenarios HTTP/1.1\r\nHost: 127.0.0.1:8018\r\n\r\n", "200"},
   };
   for (auto [request, status] : cases) {
-    const int sock = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<uint16_t>(port));
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(sock, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    const int sock = connect_to(port);
     const auto start = std::chrono::steady_clock::now();
     ASSERT_GT(send(sock, request, std::strlen(request), 0), 0);
     char answer[512] = {};
@@ -554,19 +562,6 @@ TEST_F(Serve, AScenarioCanBeStopped) {
   EXPECT_EQ(now[0]["scenario"]["state"], "stopped");
   EXPECT_EQ(c.Post("/api/vars", R"({"var": "deice", "value": 0})", "application/json")->status, 200)
       << "the live panel takes changes again";
-}
-
-// A raw connection to the server on this computer.
-int connect_to(int port) {
-  const int sock = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_port = htons(static_cast<uint16_t>(port));
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  EXPECT_EQ(connect(sock, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
-  timeval wait{10, 0};  // an answer that never comes fails the test, not the run
-  setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-  return sock;
 }
 
 // The answer to a GET on a connection of its own (with no path, to the connection alone:
