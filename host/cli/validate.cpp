@@ -16,7 +16,7 @@ namespace cli {
 namespace {
 // One module in a child: the report, or a failure saying how the child ended.
 nlohmann::ordered_json run_child(const std::string& path, const validate::Options& o,
-                                 const std::string& sound_dir, std::string& how) {
+                                 const std::string& sound_dir, int timeout_s, std::string& how) {
   const std::vector<std::string> args = {"validate",
                                          "--child",
                                          path,
@@ -24,7 +24,7 @@ nlohmann::ordered_json run_child(const std::string& path, const validate::Option
                                          std::to_string(o.level),
                                          "--seed",
                                          std::to_string(o.seed)};
-  const ChildResult c = run_self(args, sound_dir, 60.0 * o.level);
+  const ChildResult c = run_self(args, sound_dir, timeout_s > 0 ? timeout_s : 60.0 * o.level);
   if (!c.exited || c.status != 0) {
     how = c.exited ? "ended with exit status " + std::to_string(c.status) : c.how;
     std::string last;
@@ -49,6 +49,7 @@ struct Options {
   validate::Options stress;
   bool json = false, child = false, seeded = false;
   int repeat = 1;
+  int timeout = 0;  // seconds a module's child may take; 0: a minute for each level
   std::string sound_dir;
   std::vector<std::string> modules, dirs;
 };
@@ -74,13 +75,13 @@ int validate_modules(const Options& opt) {
       std::string how;
       try {
         file = host::resolve_module(m, path);
-        report = run_child(file, ro, "", how);
+        report = run_child(file, ro, "", opt.timeout, how);
       } catch (const std::exception& e) {
         how = e.what();
       }
       if (!report.is_null() && !opt.sound_dir.empty()) {
         std::string how_with;
-        const auto with_sound = run_child(file, ro, opt.sound_dir, how_with);
+        const auto with_sound = run_child(file, ro, opt.sound_dir, opt.timeout, how_with);
         validate::add_sound_check(report, with_sound, how_with);
       }
       if (report.is_null()) report = validate::failed_child_report(file.empty() ? m : file, how);
@@ -101,8 +102,10 @@ int validate_modules(const Options& opt) {
           std::printf("          %s\n", f.get<std::string>().c_str());
       }
       if (!ok)
-        std::printf("  reproduce: gaugehost validate --level %d --seed %llu %s\n", ro.level,
-                    static_cast<unsigned long long>(ro.seed), m.c_str());
+        std::printf("  reproduce: gaugehost validate --level %d --seed %llu%s %s\n", ro.level,
+                    static_cast<unsigned long long>(ro.seed),
+                    opt.timeout > 0 ? (" --timeout " + std::to_string(opt.timeout)).c_str() : "",
+                    m.c_str());
     }
   }
   if (!as_json)
@@ -147,6 +150,11 @@ Command add_validate(CLI::App& program) {
       ->type_name("N")
       ->transform(whole_number(1, 1000))
       ->capture_default_str();
+  c->add_option("--timeout", o->timeout,
+                "stop a module's checks after this many seconds and report it as failed "
+                "(default: 60 for each level)")
+      ->type_name("SECONDS")
+      ->transform(whole_number(1, 86400));
   c->add_option("--sound-dir", o->sound_dir,
                 "a folder holding a GaugeSound library: each module is also run with it on the "
                 "library search path, and both runs must do the same")
