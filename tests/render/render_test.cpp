@@ -1,9 +1,11 @@
 // The renderer's geometry on real pixels: needles point where the host's rule says,
 // icons show the bitmap of their frame, text stays in its box, sliders move by the rule,
 // black is transparent.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <tuple>
 #include <vector>
@@ -275,6 +277,65 @@ TEST_F(Render, BothRpmGaugesDrawTheSamePicture) {
   for (int y = 0; y < pa.height(); ++y)
     for (int x = 0; x < pa.width(); ++x) differ += pa.pixel(x, y) != pb.pixel(x, y);
   EXPECT_EQ(differ, 0);
+}
+
+// Where a legend stands on a picture: the centre of the place, within (x0, y0) to (x1, y1),
+// where the text drawn in the artwork's legend face (DejaVu Sans Bold) at its size matches
+// the picture best, as it shows on black.
+std::pair<double, double> find_legend(const render::Picture& p, const char* text, double size,
+                                      int x0, int y0, int x1, int y1) {
+  cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t* cr = cairo_create(probe);
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+  cairo_set_font_size(cr, size);
+  cairo_text_extents_t e;
+  cairo_text_extents(cr, text, &e);
+  cairo_destroy(cr);
+  cairo_surface_destroy(probe);
+  const int w = static_cast<int>(std::ceil(e.width)) + 2,
+            h = static_cast<int>(std::ceil(e.height)) + 2;
+  render::Picture t(w, h);
+  cr = cairo_create(t.surface());
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+  cairo_set_font_size(cr, size);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_move_to(cr, 1 - e.x_bearing, 1 - e.y_bearing);
+  cairo_show_text(cr, text);
+  cairo_destroy(cr);
+  cairo_surface_flush(t.surface());
+  const auto grey = [](uint32_t c) { return static_cast<int>((c >> 8) & 0xFF); };
+  long best = -1;
+  std::pair<double, double> at{-1, -1};
+  for (int y = y0; y + h <= y1; ++y)
+    for (int x = x0; x + w <= x1; ++x) {
+      long sad = 0;
+      for (int j = 0; j < h && (best < 0 || sad < best); ++j)
+        for (int i = 0; i < w; ++i)
+          sad += std::abs(grey(p.pixel(x + i, y + j)) - grey(t.pixel(i, j)));
+      if (best < 0 || sad < best) best = sad, at = {x + w / 2.0, y + h / 2.0};
+    }
+  return at;
+}
+
+TEST_F(Render, TheFlapLegendsStandAtTheirDetents) {
+  // The indicator's numbers run UP, 11, 16, 26, 40 clockwise about its pivot (84, 81), each
+  // beyond its mark: toward (83, 23), (122, 34), (135, 49), (144, 99) and (108, 136), which
+  // are -1.0, 39.0, 57.9, 106.7 and 156.4 degrees clockwise from 12 o'clock.
+  const render::Picture dial = draw(place("vk4_flaps"), 0);
+  for (const auto& [text, degrees] :
+       {std::pair{"UP", -1.0}, {"11", 39.0}, {"16", 57.9}, {"26", 106.7}, {"40", 156.4}}) {
+    const auto [x, y] = find_legend(dial, text, 9, 0, 0, dial.width(), dial.height());
+    const double a = std::atan2(x - 84.5, 81.5 - y) * 180 / M_PI;
+    EXPECT_NEAR(a, degrees, 8) << text << " found at (" << x << ", " << y << ")";
+  }
+  // The quadrant's flap lever has the detents UP, 11, 16, 26, DN from the top down beside its
+  // slot (the lever at (337, 48), 20 wide; the heads' centres 12, 41, 70, 99 and 128 down).
+  const render::Picture quadrant = draw(place("vk4_throttle"), 0);
+  for (const auto& [text, row] :
+       {std::pair{"UP", 60.5}, {"11", 89.5}, {"16", 118.5}, {"26", 147.5}, {"DN", 176.5}}) {
+    const auto [x, y] = find_legend(quadrant, text, 6.5, 357, 48, 383, 190);
+    EXPECT_NEAR(y, row, 4) << text << " found at (" << x << ", " << y << ")";
+  }
 }
 
 // The panel as render --panel writes it to a PNG, read back.
