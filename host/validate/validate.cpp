@@ -617,8 +617,13 @@ Report validate_module(const std::string& path, const Options& o) {
       }
       check_mouse(r, m, size);
     } catch (const std::exception& e) {
-      Checker c(r, "loading");
-      c.expect(false, e.what());
+      {
+        Checker c(r, "loading");
+        c.expect(false, e.what());
+      }
+      // A .gau's own file needs no loading: on Linux its exports, imports and resources
+      // are still checked.
+      check_file(r, path);
       return r;
     }
   }
