@@ -250,7 +250,8 @@ std::vector<const MOUSERECT*> Module::mouse_records() const {
     out.push_back(&t[i]);
     if (t[i].kind == MOUSE_END_OF_LIST) return out;
   }
-  throw ModuleError(name() + ": mouse table without its end");
+  throw ModuleError(name() + ": mouse table without its end in its first " +
+                    std::to_string(max_mouse_records) + " records");
 }
 
 #if defined(_WIN32)
