@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <random>
 
 #include "host/core/bitmap.h"
 #include "host/core/variables.h"
@@ -137,6 +140,27 @@ TEST(Layout, ReadsThePanelAndItsGauges) {
   EXPECT_EQ(l.gauges[1].name, "right");
   EXPECT_EQ(l.gauges[1].scale, 1.0);
   EXPECT_TRUE(l.placards.empty());
+}
+
+TEST(Layout, AModuleNamedByARelativePathIsFoundBesideTheLayout) {
+  // A panel folder carries its layout and, in a folder of its own, a module; the panel is
+  // opened from somewhere else.
+  namespace fs = std::filesystem;
+  const fs::path dir =
+      fs::temp_directory_path() / ("vk4-layout-" + std::to_string(std::random_device{}()));
+  fs::create_directories(dir / "mods");
+  const std::string file = std::string("vk4_battery") + host::module_suffix();
+  fs::copy_file(test::module_file("vk4_battery"), dir / "mods" / file,
+                fs::copy_options::overwrite_existing);
+  const std::string text = R"({"panel": {"size": [100, 100]}, "gauges": [{"module": "mods/)" +
+                           file + R"(", "at": [10, 20]}]})";
+  host::Host h;
+  const auto placed =
+      host::place_layout(h, host::parse_layout(text, (dir / "panel.json").string()), {});
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0]->module().name(), "vk4_battery");
+  EXPECT_EQ(placed[0]->position().x, 10);
+  fs::remove_all(dir);
 }
 
 TEST(Layout, ReadsScalesAndPlacards) {

@@ -369,6 +369,26 @@ TEST_F(Render, APanelEnlargedHasItsMouseAreasOutlinedWhereItsGaugesAre) {
     EXPECT_FALSE(outline(x, y)) << "(" << x << ", " << y << ") is outlined";
 }
 
+TEST(Picture, WritingAPictureLeavesNoFileOpen) {
+  // A scenario or a live panel writes pictures without end: each file must be closed.
+  namespace fs = std::filesystem;
+#if defined(_WIN32)
+  GTEST_SKIP() << "counts the open files in /proc/self/fd, which Windows has not";
+#endif
+  const auto open_files = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{});
+  };
+  const fs::path file =
+      fs::temp_directory_path() / ("vk4-picture-" + std::to_string(getpid()) + ".png");
+  render::Picture p(4, 4);
+  p.write_png(file.string());
+  const auto before = open_files();
+  for (int i = 0; i < 5; ++i) p.write_png(file.string());
+  EXPECT_EQ(open_files(), before);
+  EXPECT_GT(fs::file_size(file), 0u);
+  fs::remove(file);
+}
+
 TEST(Picture, APictureGivenANewOneLetsGoOfItsOld) {
   // A live panel draws pictures without end: each one replaced must be released.
   render::Picture a(2, 2);
