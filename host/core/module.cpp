@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "framework/resources.h"
+#include "host/core/crash_report.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -127,7 +128,9 @@ std::unique_ptr<Module> Module::load(const std::string& path) {
   m->path_ = path;
 #if defined(_WIN32)
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  set_running(m->path_.c_str(), "start-up code");
   HMODULE h = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  set_running(nullptr, nullptr);
   if (h == nullptr) throw ModuleError(path + ": cannot load: " + last_error());
   m->handle_ = h;
   void* linkage = reinterpret_cast<void*>(GetProcAddress(h, MAKEINTRESOURCEA(1)));
@@ -145,7 +148,10 @@ std::unique_ptr<Module> Module::load(const std::string& path) {
   m->image_begin_ = reinterpret_cast<uintptr_t>(h);
   m->image_end_ = m->image_begin_ + nt->OptionalHeader.SizeOfImage;
 #else
+  // A module's start-up code runs as it is loaded: a crash there is the module's.
+  set_running(m->path_.c_str(), "start-up code");
   void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  set_running(nullptr, nullptr);
   if (h == nullptr) {
     const char* e = dlerror();
     throw ModuleError(path + ": cannot load: " + (e != nullptr ? e : "unknown error"));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "host/script/scenario.h"
@@ -257,6 +258,14 @@ TEST(Script, TheTraceSaysWhichGaugeSentEachEvent) {
   ASSERT_NE(clicked, std::string::npos) << t;
   ASSERT_NE(sent, std::string::npos) << t;
   EXPECT_LT(clicked, sent);
+  // A JSON Lines file: one object a line, each naming its operation.
+  std::istringstream lines(t);
+  int n = 0;
+  for (std::string line; std::getline(lines, line); ++n) {
+    const auto j = nlohmann::json::parse(line, nullptr, false);
+    ASSERT_TRUE(j.is_object() && j.contains("op")) << "line " << n + 1 << ": " << line;
+  }
+  EXPECT_GE(n, 5);
 }
 
 }  // namespace

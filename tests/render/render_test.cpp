@@ -339,11 +339,12 @@ TEST_F(Render, TheFlapLegendsStandAtTheirDetents) {
 }
 
 // The panel as render --panel writes it to a PNG, read back.
-render::Picture panel_png(host::Host& h, const host::Layout& layout, int scale, bool hotspots) {
+render::Picture panel_png(host::Host& h, const host::Layout& layout, int scale, bool hotspots,
+                          const host::Instance* gauge = nullptr) {
   const std::string file =
       (std::filesystem::temp_directory_path() / ("vk4-panel-" + std::to_string(getpid()) + ".png"))
           .string();
-  render::write_png(h, nullptr, layout, file, scale, hotspots);
+  render::write_png(h, gauge, layout, file, scale, hotspots);
   render::Picture p(cairo_image_surface_create_from_png(file.c_str()));
   std::filesystem::remove(file);
   return p;
@@ -358,15 +359,21 @@ TEST_F(Render, APanelEnlargedHasItsMouseAreasOutlinedWhereItsGaugesAre) {
   layout.height = 120;
   const render::Picture p = panel_png(host, layout, 2, true);
   ASSERT_EQ(p.width(), 240);
-  const auto outline = [&](int x, int y) {
-    const uint32_t c = p.pixel(x, y);
+  const auto yellow = [](uint32_t c) {
     return ((c >> 16) & 0xFF) == 255 && ((c >> 8) & 0xFF) >= 214 && ((c >> 8) & 0xFF) <= 218 &&
            (c & 0xFF) >= 23 && (c & 0xFF) <= 28;
   };
+  const auto outline = [&](int x, int y) { return yellow(p.pixel(x, y)); };
   for (const auto& [x, y] : {std::pair{20, 60}, {20, 120}, {97, 120}, {60, 135}})
     EXPECT_TRUE(outline(x, y)) << "(" << x << ", " << y << ") is 0x" << std::hex << p.pixel(x, y);
   for (const auto& [x, y] : {std::pair{20, 30}, {20, 140}, {100, 120}})
     EXPECT_FALSE(outline(x, y)) << "(" << x << ", " << y << ") is outlined";
+  // The gauge drawn alone (render MODULE --hotspots) is outlined from its own origin.
+  const render::Picture alone = panel_png(host, layout, 2, true, host.instances().front().get());
+  ASSERT_EQ(alone.width(), 80);
+  for (const auto& [x, y] : {std::pair{0, 40}, {77, 40}, {40, 95}})
+    EXPECT_TRUE(yellow(alone.pixel(x, y)))
+        << "(" << x << ", " << y << ") is 0x" << std::hex << alone.pixel(x, y);
 }
 
 TEST(Picture, WritingAPictureLeavesNoFileOpen) {
