@@ -101,11 +101,14 @@ int validate_modules(const Options& opt) {
         for (const auto& f : c["failures"])
           std::printf("          %s\n", f.get<std::string>().c_str());
       }
-      if (!ok)
+      if (!ok) {
+        // The run again, as it was asked for: the same stress, limit and sound library.
+        std::string again;
+        if (opt.timeout > 0) again += " --timeout " + std::to_string(opt.timeout);
+        if (!opt.sound_dir.empty()) again += " --sound-dir " + opt.sound_dir;
         std::printf("  reproduce: gaugehost validate --level %d --seed %llu%s %s\n", ro.level,
-                    static_cast<unsigned long long>(ro.seed),
-                    opt.timeout > 0 ? (" --timeout " + std::to_string(opt.timeout)).c_str() : "",
-                    m.c_str());
+                    static_cast<unsigned long long>(ro.seed), again.c_str(), m.c_str());
+      }
     }
   }
   if (!as_json)

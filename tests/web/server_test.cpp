@@ -621,3 +621,39 @@ TEST(ServeLimits, TwoHundredFiftySixConnectionsAndNoMore) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ServeLog, ANewPageIsSentTheLatestFiveHundredEvents) {
+  // A panel of its own: 502 clicks on the battery switch (which ends as it began) send
+  // events 1 to 502; a page that comes in later is sent 3 to 502, the last 500.
+  web::LivePanel panel({VK4_TEST_LAYOUT, {VK4_TEST_MODULE_DIR}, VK4_TEST_SCENARIOS});
+  panel.start();
+  const auto shown = panel.panel();
+  json at;
+  for (const auto& g : shown["gauges"])
+    if (g["name"] == "vk4_battery") at = g["at"];
+  ASSERT_TRUE(at.is_array());
+  const json down = {
+      {"action", "down"}, {"x", at[0].get<int>() + 20}, {"y", at[1].get<int>() + 24}};
+  for (int i = 0; i < 502; ++i) {
+    ASSERT_TRUE(panel.mouse(down)["handled"]);
+    panel.mouse({{"action", "up"}});
+  }
+  json events;
+  for (int tries = 0; tries < 200; ++tries) {  // the panel logs them at its next frame
+    uint64_t seq = 0;
+    std::string text;
+    panel.next(seq, text, 100);
+    events = json::parse(text)["events"];
+    if (!events.empty() && events.back()["seq"] == 502) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  panel.stop();
+  ASSERT_EQ(events.size(), 500u);
+  EXPECT_EQ(events.front()["seq"], 3);
+  EXPECT_EQ(events.back()["seq"], 502);
+  EXPECT_EQ(events.back()["event"], "0x102C1");
+}
+
+}  // namespace
