@@ -154,12 +154,14 @@ TEST(Layout, AModuleNamedByARelativePathIsFoundBesideTheLayout) {
                 fs::copy_options::overwrite_existing);
   const std::string text = R"({"panel": {"size": [100, 100]}, "gauges": [{"module": "mods/)" +
                            file + R"(", "at": [10, 20]}]})";
-  host::Host h;
-  const auto placed =
-      host::place_layout(h, host::parse_layout(text, (dir / "panel.json").string()), {});
-  ASSERT_EQ(placed.size(), 1u);
-  EXPECT_EQ(placed[0]->module().name(), "vk4_battery");
-  EXPECT_EQ(placed[0]->position().x, 10);
+  {
+    host::Host h;  // (unloaded with its host: Windows keeps a loaded file from removal)
+    const auto placed =
+        host::place_layout(h, host::parse_layout(text, (dir / "panel.json").string()), {});
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(placed[0]->module().name(), "vk4_battery");
+    EXPECT_EQ(placed[0]->position().x, 10);
+  }
   fs::remove_all(dir);
 }
 
