@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "host/core/layout_text.h"
 #include "host/core/panel_checks.h"
@@ -249,15 +250,17 @@ class Checks : public ::testing::Test {
     delete scratch_;
   }
 
-  // The warnings for these gauges on a panel of this size, with every module probed.
-  std::vector<host::PanelWarning> warnings(std::vector<Placed> gauges, int w = 400, int h = 300) {
+  // The warnings for these gauges on a panel of this size, with every module probed but
+  // those `unprobed` names (whose probe failed: nothing is known of them).
+  std::vector<host::PanelWarning> warnings(std::vector<Placed> gauges, int w = 400, int h = 300,
+                                           const std::set<std::string>& unprobed = {}) {
     host::Host host;
     for (const Placed& p : gauges)
       host.place(host.load(test::module_file(p.module)), p.at, "", p.scale);
     host.install_all();
     std::map<std::string, host::ModuleFacts> facts;
     for (const Placed& p : gauges)
-      if (!facts.count(p.module))
+      if (!facts.count(p.module) && !unprobed.count(p.module))
         facts[p.module] = host::probe_module(test::module_file(p.module), scratch_->string());
     auto of = [&](const host::Module& m) -> const host::ModuleFacts* {
       auto it = facts.find(m.name());
@@ -328,6 +331,15 @@ TEST_F(Checks, StartWithoutItsSelector) {
             std::string::npos)
       << w[0].text;
   EXPECT_NE(w[0].text.find("vk4_engselect publishes it"), std::string::npos) << w[0].text;
+}
+
+TEST_F(Checks, AModuleThatCouldNotBeProbedGetsTheChecksThatNeedNoProbe) {
+  // The start button twice, overlapping: what it binds and shares is unknown, so only the
+  // overlap is said.
+  const auto w =
+      warnings({{"vk4_engstart", {0, 0}}, {"vk4_engstart", {44, 0}}}, 400, 300, {"vk4_engstart"});
+  ASSERT_EQ(w.size(), 1u);
+  EXPECT_EQ(w[0].kind, "overlap");
 }
 
 TEST_F(Checks, AModulePlacedTwiceWhoseInstancesShareState) {
