@@ -2,9 +2,11 @@
 // replaces the file whole (never half written, never outside its folder, never over a
 // change made on disk meanwhile), and a moved gauge keeps its state.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -133,6 +135,32 @@ TEST_F(Edit, SaveWritesTheWholeFileBesideItAndRenamesIt) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"panel.json"});
+}
+
+TEST_F(Edit, ASaveThatCannotBeWrittenIsAnErrorAndTheFileStaysAsItWas) {
+  auto p = open(file);
+  const std::string t = token(*p);
+  json g = gauges(*p);
+  g[1]["at"] = {120, 15};
+  ASSERT_EQ(post(*p, "/api/edit", request(t, g)).status, 200);
+  // Files of this process may hold 64 bytes, as on a disk that is full: the new text
+  // cannot be written whole.
+  struct rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct rlimit small = old;
+  small.rlim_cur = 64;
+  const auto was = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const web::Answer a = post(*p, "/api/edit/save", {{"token", t}});
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, was);
+  EXPECT_EQ(a.status, 500);
+  EXPECT_NE(a.body.find("cannot write " + file.string() + ": File too large"), std::string::npos)
+      << a.body;
+  EXPECT_EQ(read(file), layout_text);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"panel.json"}) << "no half-written file is left";
 }
 
 TEST_F(Edit, AChangeOnDiskIsNotOverwritten) {
