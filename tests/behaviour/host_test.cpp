@@ -189,6 +189,9 @@ TEST(Layout, ErrorsNameTheFileAndWhatIsWrong) {
   const std::pair<const char*, const char*> cases[] = {
       {"{\"panel\": {\"size\": [8, 6]},\n \"gauges\": [\n  {\"module\": \"a\" \"at\": [1, 2]}]}",
        "p.json:3:21: syntax error while parsing object - unexpected string literal; expected '}'"},
+      // (A blank first line counts.)
+      {"\n{\"panel\": {\"size\": [8, 6]},\n \"gauges\": [\n  {\"module\": \"a\" \"at\": [1, 2]}]}",
+       "p.json:4:21: syntax error while parsing object"},
       {R"({"panel": {"size": [8]}, "gauges": []})", "panel size is [width, height]"},
       {R"({"panel": {"size": [8, 6], "colour": "red"}, "gauges": []})",
        "panel: \"colour\" is \"red\"; expected a text \"#RRGGBB\""},
