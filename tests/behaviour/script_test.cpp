@@ -254,7 +254,9 @@ TEST(Script, TheTraceSaysWhichGaugeSentEachEvent) {
   const std::string t = text.str();
   const size_t clicked =
       t.find(R"({"op":"trigger_key_event","gauge":"vk4_battery","event":"0x102C1")");
-  const size_t sent = t.find(R"({"op":"trigger_key_event","gauge":null,"event":"0x102C1")");
+  // An event without a value is sent with 0.
+  const size_t sent =
+      t.find(R"({"op":"trigger_key_event","gauge":null,"event":"0x102C1","value":0})");
   ASSERT_NE(clicked, std::string::npos) << t;
   ASSERT_NE(sent, std::string::npos) << t;
   EXPECT_LT(clicked, sent);
@@ -266,6 +268,16 @@ TEST(Script, TheTraceSaysWhichGaugeSentEachEvent) {
     ASSERT_TRUE(j.is_object() && j.contains("op")) << "line " << n + 1 << ": " << line;
   }
   EXPECT_GE(n, 5);
+}
+
+TEST(Vars, AnAssignmentIsItsVariableThenItsValue) {
+  // What --set and a --vars file line say: the variable by number or name, then the value.
+  const std::pair<const char*, std::pair<uint32_t, double>> cases[] = {
+      {"engine_1_rpm=1500", {0x2BC, 1500}},
+      {"0x2BC=-0.5", {0x2BC, -0.5}},
+      {"battery_master=0x10", {0x16C, 16}},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(sim::parse_assignment(text), want) << text;
 }
 
 }  // namespace
