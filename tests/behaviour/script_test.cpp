@@ -161,8 +161,11 @@ TEST(Model, AStarterSpinsAnEngineUpAndFuelKeepsItRunning) {
   h.trigger_key_event(0x102FC, 0);  // no fuel: cranking only
   model.step(10);
   EXPECT_NEAR(v.get(0x2BC), 550, 20);
-  model.step(40);
+  model.step(29.5);
+  EXPECT_EQ(v.get(0x233), 1) << "still engaged at 39.5 s";
+  model.step(1);
   EXPECT_EQ(v.get(0x233), 0) << "the starter drops out after 40 s";
+  model.step(10);
   model.step(20);
   EXPECT_LT(v.get(0x2BC), 10) << "no fuel: it runs down";
   h.trigger_key_event(0x1017F, 4096);
