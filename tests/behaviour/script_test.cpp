@@ -165,8 +165,7 @@ TEST(Model, AStarterSpinsAnEngineUpAndFuelKeepsItRunning) {
   EXPECT_EQ(v.get(0x233), 1) << "still engaged at 39.5 s";
   model.step(1);
   EXPECT_EQ(v.get(0x233), 0) << "the starter drops out after 40 s";
-  model.step(10);
-  model.step(20);
+  model.step(29.5);
   EXPECT_LT(v.get(0x2BC), 10) << "no fuel: it runs down";
   h.trigger_key_event(0x1017F, 4096);
   h.trigger_key_event(0x102FC, 0);

@@ -284,10 +284,13 @@ TEST_F(Render, BothRpmGaugesDrawTheSamePicture) {
 // the picture best, as it shows on black.
 std::pair<double, double> find_legend(const render::Picture& p, const char* text, double size,
                                       int x0, int y0, int x1, int y1) {
+  const auto face = [size](cairo_t* c) {
+    cairo_select_font_face(c, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(c, size);
+  };
   cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
   cairo_t* cr = cairo_create(probe);
-  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-  cairo_set_font_size(cr, size);
+  face(cr);
   cairo_text_extents_t e;
   cairo_text_extents(cr, text, &e);
   cairo_destroy(cr);
@@ -296,8 +299,7 @@ std::pair<double, double> find_legend(const render::Picture& p, const char* text
             h = static_cast<int>(std::ceil(e.height)) + 2;
   render::Picture t(w, h);
   cr = cairo_create(t.surface());
-  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-  cairo_set_font_size(cr, size);
+  face(cr);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_move_to(cr, 1 - e.x_bearing, 1 - e.y_bearing);
   cairo_show_text(cr, text);

@@ -76,6 +76,21 @@ class Edit : public ::testing::Test {
     return {
         {"token", token}, {"panel", {{"size", size}, {"colour", "#2a2f35"}}}, {"gauges", gauges}};
   }
+  // An edit session on the layout with its second gauge (vk4_rpm1) moved to (120, 15), not
+  // yet saved: the session's token.
+  static std::string moved_rpm(web::LivePanel& p) {
+    const std::string t = token(p);
+    json g = gauges(p);
+    g[1]["at"] = {120, 15};
+    EXPECT_EQ(post(p, "/api/edit", request(t, g)).status, 200);
+    return t;
+  }
+  // The names in the layout's folder.
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    return names;
+  }
   fs::path dir, file;
 };
 
@@ -115,10 +130,7 @@ TEST_F(Edit, OnlyThePageThatOpenedTheSessionEdits) {
 
 TEST_F(Edit, SaveWritesTheWholeFileBesideItAndRenamesIt) {
   auto p = open(file);
-  const std::string t = token(*p);
-  json g = gauges(*p);
-  g[1]["at"] = {120, 15};
-  ASSERT_EQ(post(*p, "/api/edit", request(t, g)).status, 200);
+  const std::string t = moved_rpm(*p);
   ::chmod(file.c_str(), 0640);
   // A reader that has the file open keeps the old text: the new one is another file.
   std::ifstream reader(file, std::ios::binary);
@@ -132,17 +144,12 @@ TEST_F(Edit, SaveWritesTheWholeFileBesideItAndRenamesIt) {
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u) << "the file's permissions are kept";
   // Nothing else is left in the folder.
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  EXPECT_EQ(names, std::vector<std::string>{"panel.json"});
+  EXPECT_EQ(files(), std::vector<std::string>{"panel.json"});
 }
 
 TEST_F(Edit, ASaveThatCannotBeWrittenIsAnErrorAndTheFileStaysAsItWas) {
   auto p = open(file);
-  const std::string t = token(*p);
-  json g = gauges(*p);
-  g[1]["at"] = {120, 15};
-  ASSERT_EQ(post(*p, "/api/edit", request(t, g)).status, 200);
+  const std::string t = moved_rpm(*p);
   // Files of this process may hold 64 bytes, as on a disk that is full: the new text
   // cannot be written whole.
   struct rlimit old {};
@@ -158,9 +165,7 @@ TEST_F(Edit, ASaveThatCannotBeWrittenIsAnErrorAndTheFileStaysAsItWas) {
   EXPECT_NE(a.body.find("cannot write " + file.string() + ": File too large"), std::string::npos)
       << a.body;
   EXPECT_EQ(read(file), layout_text);
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  EXPECT_EQ(names, std::vector<std::string>{"panel.json"}) << "no half-written file is left";
+  EXPECT_EQ(files(), std::vector<std::string>{"panel.json"}) << "no half-written file is left";
 }
 
 TEST_F(Edit, AChangeOnDiskIsNotOverwritten) {

@@ -620,10 +620,6 @@ TEST(ServeLimits, TwoHundredFiftySixConnectionsAndNoMore) {
   for (int sock : streams) close(sock);
 }
 
-}  // namespace
-
-namespace {
-
 TEST(ServeLog, ANewPageIsSentTheLatestFiveHundredEvents) {
   // A panel of its own: 502 clicks on the battery switch (which ends as it began) send
   // events 1 to 502; a page that comes in later is sent 3 to 502, the last 500.
