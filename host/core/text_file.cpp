@@ -1,9 +1,11 @@
 #include "host/core/text_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 
 namespace host {
@@ -49,6 +51,13 @@ std::string printable(std::string_view text, size_t max) {
     }
   }
   return out;
+}
+
+std::string random_hex(size_t digits) {
+  std::random_device rd;
+  char b[33];
+  std::snprintf(b, sizeof b, "%08x%08x%08x%08x", rd(), rd(), rd(), rd());
+  return std::string(b, std::min<size_t>(digits, 32));
 }
 
 }  // namespace host

@@ -16,6 +16,10 @@ inline constexpr size_t text_file_limit = 4 * 1024 * 1024;
 // text_file_limit.
 std::string read_text_file(const std::string& path, const char* what);
 
+// `digits` random hexadecimal digits (at most 32) from the system's random source: a name
+// or token no other run or page guesses.
+std::string random_hex(size_t digits);
+
 // A text as a message may quote it: printable ASCII as it is, anything else (control
 // characters, bytes of other encodings) as \xNN, and at most `max` characters of it.
 std::string printable(std::string_view text, size_t max = 80);

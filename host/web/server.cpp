@@ -33,14 +33,6 @@ Answer refusal(int status, const std::string& why) {
 
 namespace {
 
-json parse_body(const std::string& body) {
-  try {
-    return json::parse(body);
-  } catch (const json::exception& e) {
-    throw BadRequest(400, std::string("the body is not JSON: ") + e.what());
-  }
-}
-
 bool all_digits(std::string_view s, size_t max) {
   if (s.empty() || s.size() > max) return false;
   for (char c : s)
@@ -74,8 +66,9 @@ Answer bitmap(LivePanel& panel, std::string_view rest, std::string_view query) {
   if (!all_digits(module, 6) || !all_digits(id, 10)) return refusal(404, "no such bitmap");
   const long long n = std::stoll(std::string(id)) * (negative ? -1 : 1);
   if (n < INT32_MIN || n > INT32_MAX) return refusal(404, "no such bitmap");
-  const auto png = panel.bitmap_png(std::stoul(std::string(module)), static_cast<int32_t>(n),
-                                    query_value(query, "transparent") == "1");
+  const auto png =
+      panel.runner().bitmap_png(std::stoul(std::string(module)), static_cast<int32_t>(n),
+                                query_value(query, "transparent") == "1");
   if (!png) return refusal(404, "no such bitmap");
   Answer a{200, "image/png", *png, {{"Cache-Control", "public, max-age=31536000, immutable"}}};
   return a;
@@ -83,7 +76,7 @@ Answer bitmap(LivePanel& panel, std::string_view rest, std::string_view query) {
 
 Answer font(LivePanel& panel, std::string_view rest) {
   if (!all_digits(rest, 3)) return refusal(404, "no such font");
-  const auto path = panel.font_path(std::stoul(std::string(rest)));
+  const auto path = panel.runner().font_path(std::stoul(std::string(rest)));
   std::string bytes;
   if (path) {
     std::ifstream in(*path, std::ios::binary);
@@ -118,32 +111,42 @@ Answer api(LivePanel& panel, std::string_view, std::string_view, const std::stri
 
 const Route routes[] = {
     {"/api/panel", "GET", api<[](LivePanel& p, const std::string&) { return p.panel(); }>},
-    {"/api/scenarios", "GET", api<[](LivePanel& p, const std::string&) { return p.scenarios(); }>},
-    {"/api/mouse", "POST",
-     api<[](LivePanel& p, const std::string& b) { return p.mouse(parse_body(b)); }>},
-    {"/api/vars", "POST",
-     api<[](LivePanel& p, const std::string& b) { return p.set_variable(parse_body(b)); }>},
-    {"/api/model", "POST",
-     api<[](LivePanel& p, const std::string& b) { return p.set_model(parse_body(b)); }>},
-    {"/api/scenario", "POST",
-     api<[](LivePanel& p, const std::string& b) { return p.run_scenario(parse_body(b)); }>},
+    {"/api/scenarios", "GET",
+     api<[](LivePanel& p, const std::string&) { return p.scenarios().list(); }>},
+    {"/api/mouse", "POST", api<[](LivePanel& p, const std::string& b) {
+       return p.runner().press(read_mouse(parse_body(b)));
+     }>},
+    {"/api/vars", "POST", api<[](LivePanel& p, const std::string& b) {
+       return p.runner().set_variables(read_variables(parse_body(b)));
+     }>},
+    {"/api/model", "POST", api<[](LivePanel& p, const std::string& b) {
+       return p.runner().set_model(read_model_running(parse_body(b)));
+     }>},
+    {"/api/scenario", "POST", api<[](LivePanel& p, const std::string& b) {
+       return p.scenarios().run(read_scenario(parse_body(b)));
+     }>},
     {"/api/scenario/stop", "POST",
-     api<[](LivePanel& p, const std::string&) { return p.stop_scenario(); }>},
-    {"/api/reset", "POST", api<[](LivePanel& p, const std::string&) { return p.reset(); }>},
-    {"/api/edit/open", "POST",
-     api<[](LivePanel& p, const std::string& b) { return p.edit_open(parse_body(b)); }>},
+     api<[](LivePanel& p, const std::string&) { return p.scenarios().stop(); }>},
+    {"/api/reset", "POST",
+     api<[](LivePanel& p, const std::string&) { return p.runner().reset(); }>},
+    {"/api/edit/open", "POST", api<[](LivePanel& p, const std::string& b) {
+       return p.editing().open(read_edit_open(parse_body(b)));
+     }>},
     {"/api/edit", "POST",
-     api<[](LivePanel& p, const std::string& b) { return p.edit(parse_body(b)); }>},
+     api<[](LivePanel& p, const std::string& b) { return p.editing().edit(parse_body(b)); }>},
     {"/api/edit/save", "POST",
-     api<[](LivePanel& p, const std::string& b) { return p.edit_save(parse_body(b)); }>},
+     api<[](LivePanel& p, const std::string& b) { return p.editing().save(parse_body(b)); }>},
     {"/api/edit/reload", "POST",
-     api<[](LivePanel& p, const std::string& b) { return p.edit_reload(parse_body(b)); }>},
-    {"/api/edit/palette", "GET", api<[](LivePanel& p, const std::string&) { return p.palette(); }>},
+     api<[](LivePanel& p, const std::string& b) { return p.editing().reload(parse_body(b)); }>},
+    {"/api/edit/palette", "GET",
+     api<[](LivePanel& p, const std::string&) { return p.editing().palette(); }>},
     {"/api/edit/palette/", "GET",
      [](LivePanel& p, std::string_view rest, std::string_view, const std::string&) {
        if (rest.size() < 5 || rest.substr(rest.size() - 4) != ".png")
          return refusal(404, "no such module");
-       const auto png = p.palette_png(std::string(rest.substr(0, rest.size() - 4)));
+       const auto png = p.editable()
+                            ? p.editing().palette_png(std::string(rest.substr(0, rest.size() - 4)))
+                            : std::nullopt;
        if (!png) return refusal(404, "no such module on the module path");
        return Answer{200, "image/png", *png, {{"Cache-Control", "no-cache"}}};
      }},
@@ -215,6 +218,26 @@ bool loopback_name(std::string_view h) {
   return !ec && a.is_loopback();
 }
 
+// Why a request that acts on the panel is refused, or "" if it is not.
+std::string forbidden(const http::request<http::string_body>& req, bool loopback) {
+  const auto host = req[http::field::host];
+  const std::string_view h(host.data(), host.size());
+  // A page of another site may not drive the panel: a browser names the page's origin,
+  // and only the panel's own page may press, set or run anything. (Scripts send none.)
+  if (req.count(http::field::origin) > 0) {
+    const auto origin = req[http::field::origin];
+    const std::string_view o(origin.data(), origin.size());
+    const size_t scheme = o.find("://");
+    if (scheme == std::string_view::npos || o.substr(scheme + 3) != h)
+      return "a page from " + std::string(o) + " may not use this panel";
+  }
+  // A server of this computer only is reached by a name of this computer: a site whose
+  // name was made to point here (DNS rebinding) would otherwise pass the Origin check.
+  if (loopback && !loopback_name(h))
+    return "this panel answers to 127.0.0.1, localhost or [::1] only, not to " + std::string(h);
+  return "";
+}
+
 // An open connection, counted while it lives.
 struct Counted {
   explicit Counted(std::atomic<size_t>& n) : n_(n) { ++n_; }
@@ -276,7 +299,7 @@ class Stream : public std::enable_shared_from_this<Stream> {
   void pump() {
     if (writing_ || ended_) return;
     std::string out;
-    if (!s_.panel.next(seq_, out, 0)) {
+    if (!s_.panel.stream().next(seq_, out, 0)) {
       ended_ = true;
       return end();
     }
@@ -423,7 +446,7 @@ class SocketStream : public Stream {
         if (!r.is_object() || !r.contains("mouse"))
           throw BadRequest(400, "expected {\"id\": ..., \"mouse\": {...}}");
         if (r.contains("id")) reply["reply"] = r["id"];
-        reply["result"] = s_.panel.mouse(r["mouse"]);
+        reply["result"] = s_.panel.runner().press(read_mouse(r["mouse"]));
       } catch (const BadRequest& e) {
         reply["status"] = e.status;
         reply["error"] = e.what();
@@ -492,26 +515,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
     const std::string_view path = target.substr(0, target.find('?'));
     const bool upgrade =
         req.method() == http::verb::get && path == "/api/ws" && websocket::is_upgrade(req);
-    // A page of another site may not drive the panel: a browser names the page's origin,
-    // and only the panel's own page may press, set or run anything. (Scripts send none.)
-    if ((upgrade || req.method() != http::verb::get) && req.count(http::field::origin) > 0) {
-      const auto origin = req[http::field::origin];
-      const auto host = req[http::field::host];
-      const std::string_view o(origin.data(), origin.size());
-      const std::string_view h(host.data(), host.size());
-      const size_t scheme = o.find("://");
-      if (scheme == std::string_view::npos || o.substr(scheme + 3) != h)
-        return refuse(403, "a page from " + std::string(o) + " may not use this panel");
-    }
-    // A server of this computer only is reached by a name of this computer: a site whose
-    // name was made to point here (DNS rebinding) would otherwise pass the Origin check.
-    if ((upgrade || req.method() != http::verb::get) && s_.loopback) {
-      const auto host = req[http::field::host];
-      const std::string_view h(host.data(), host.size());
-      if (!loopback_name(h))
-        return refuse(403, "this panel answers to 127.0.0.1, localhost or [::1] only, not to " +
-                               std::string(h));
-    }
+    if (upgrade || req.method() != http::verb::get)
+      if (const std::string why = forbidden(req, s_.loopback); !why.empty())
+        return refuse(403, why);
     if (upgrade) {
       auto ws = std::make_shared<SocketStream>(s_, std::move(stream_));
       count_.reset();  // the stream counts itself
@@ -661,12 +667,12 @@ void Server::Impl::wake_streams() {
 }
 
 Server::Server(LivePanel& panel) : impl_(std::make_unique<Impl>(panel)) {
-  panel.on_message([impl = impl_.get()] { impl->wake_streams(); });
+  panel.stream().on_message([impl = impl_.get()] { impl->wake_streams(); });
 }
 
 Server::~Server() {
   stop();
-  impl_->panel.on_message(nullptr);
+  impl_->panel.stream().on_message(nullptr);
 }
 
 int Server::bind(const std::string& address, int port) {
@@ -700,7 +706,7 @@ void Server::run() {
 }
 
 void Server::stop() {
-  impl_->panel.close_streams();
+  impl_->panel.stream().close();
   net::post(impl_->ioc, [impl = impl_.get()] {
     beast::error_code ignored;
     impl->acceptor.close(ignored);

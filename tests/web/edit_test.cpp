@@ -21,6 +21,11 @@ namespace {
 
 using json = nlohmann::json;
 
+// A press or release on the live panel, as the page's mouse request asks it.
+json mouse(web::LivePanel& p, const json& request) {
+  return json::parse(p.runner().press(web::read_mouse(web::json::parse(request.dump()))).dump());
+}
+
 const char* const layout_text = R"({
   "comment": "three gauges",
   "panel": {"size": [400, 300], "colour": "#2a2f35"},
@@ -240,12 +245,12 @@ TEST_F(Edit, AMovedGaugeKeepsItsStateAndTakesClicksWhereItIsNow) {
   auto p = open(file);
   const std::string t = token(*p);
   // The battery switch's area is (0, 0, 39 x 48): ON.
-  ASSERT_EQ(p->mouse({{"action", "down"}, {"x", 30}, {"y", 30}})["handled"], true);
-  p->mouse({{"action", "up"}});
+  ASSERT_EQ(mouse(*p, {{"action", "down"}, {"x", 30}, {"y", 30}})["handled"], true);
+  mouse(*p, {{"action", "up"}});
   auto battery_frame = [&] {
     uint64_t seq = 0;
     std::string snapshot;
-    p->next(seq, snapshot, 0);
+    p->stream().next(seq, snapshot, 0);
     return json::parse(snapshot)["gauges"][0][1][1];
   };
   // The lever's frame: the host's systems model turned the battery on.
@@ -257,13 +262,13 @@ TEST_F(Edit, AMovedGaugeKeepsItsStateAndTakesClicksWhereItIsNow) {
   ASSERT_EQ(a.status, 200) << a.body;
   EXPECT_EQ(battery_frame(), on);
   // Its own pixel (20, 24) is now at 200 + 20 x 2, 150 + 24 x 2.
-  const json r = p->mouse({{"action", "down"}, {"x", 241}, {"y", 199}});
-  p->mouse({{"action", "up"}});
+  const json r = mouse(*p, {{"action", "down"}, {"x", 241}, {"y", 199}});
+  mouse(*p, {{"action", "up"}});
   EXPECT_EQ(r["gauge"], "vk4_battery");
   EXPECT_EQ(r["x"], 20);
   EXPECT_EQ(r["y"], 24);
-  EXPECT_TRUE(p->mouse({{"action", "down"}, {"x", 30}, {"y", 30}})["gauge"].is_null());
-  p->mouse({{"action", "up"}});
+  EXPECT_TRUE(mouse(*p, {{"action", "down"}, {"x", 30}, {"y", 30}})["gauge"].is_null());
+  mouse(*p, {{"action", "up"}});
 }
 
 TEST_F(Edit, APanelBuiltFromNothing) {
@@ -278,11 +283,11 @@ TEST_F(Edit, APanelBuiltFromNothing) {
   // The start button bound again once its selector arrived: no warning is left, and a
   // press on it engages engine 1's starter (the selector's first position).
   EXPECT_EQ(json::parse(a.body)["warnings"], json::array());
-  EXPECT_EQ(p->mouse({{"action", "down"}, {"x", 25}, {"y", 61}})["handled"], true);
-  p->mouse({{"action", "up"}});
+  EXPECT_EQ(mouse(*p, {{"action", "down"}, {"x", 25}, {"y", 61}})["handled"], true);
+  mouse(*p, {{"action", "up"}});
   uint64_t seq = 0;
   std::string snapshot;
-  p->next(seq, snapshot, 0);
+  p->stream().next(seq, snapshot, 0);
   EXPECT_EQ(json::parse(snapshot)["vars"]["engine_1_starter"], 1.0) << snapshot;
   ASSERT_EQ(post(*p, "/api/edit/save", {{"token", t}}).status, 200);
   EXPECT_EQ(read(fresh),

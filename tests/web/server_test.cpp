@@ -30,6 +30,11 @@ namespace {
 
 using json = nlohmann::json;
 
+// A press or release on the live panel, as the page's mouse request asks it.
+json mouse(web::LivePanel& p, const json& request) {
+  return json::parse(p.runner().press(web::read_mouse(web::json::parse(request.dump()))).dump());
+}
+
 class Serve : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -296,8 +301,8 @@ TEST(ServeScaled, TheMouseMapsOntoTheGaugeAtItsScale) {
       {130, 125, false, 0, 0, false},  {99, 86, false, 0, 0, false},
   };
   for (const auto& c : cases) {
-    const json r = panel.mouse({{"action", "down"}, {"x", c.x}, {"y", c.y}});
-    panel.mouse({{"action", "up"}});
+    const json r = mouse(panel, {{"action", "down"}, {"x", c.x}, {"y", c.y}});
+    mouse(panel, {{"action", "up"}});
     if (!c.gauge) {
       EXPECT_TRUE(r["gauge"].is_null()) << c.x << "," << c.y << ": " << r.dump();
       continue;
@@ -633,14 +638,14 @@ TEST(ServeLog, ANewPageIsSentTheLatestFiveHundredEvents) {
   const json down = {
       {"action", "down"}, {"x", at[0].get<int>() + 20}, {"y", at[1].get<int>() + 24}};
   for (int i = 0; i < 502; ++i) {
-    ASSERT_TRUE(panel.mouse(down)["handled"]);
-    panel.mouse({{"action", "up"}});
+    ASSERT_TRUE(mouse(panel, down)["handled"]);
+    mouse(panel, {{"action", "up"}});
   }
   json events;
   for (int tries = 0; tries < 200; ++tries) {  // the panel logs them at its next frame
     uint64_t seq = 0;
     std::string text;
-    panel.next(seq, text, 100);
+    panel.stream().next(seq, text, 100);
     events = json::parse(text)["events"];
     if (!events.empty() && events.back()["seq"] == 502) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

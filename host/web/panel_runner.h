@@ -1,0 +1,134 @@
+// The panel the page shows, run in real time: a host with every gauge of the layout and
+// the systems model, stepped at the host rate. Variables and presses go in; after each
+// change, what changed (gauges' element states, key events, variables, a scenario's
+// progress) goes out to the broadcaster as one message.
+//
+// Threads: its own thread steps the model. The server's threads call the methods that take
+// the lock (press, set_variables, ...). The scenario runner's thread and the edit session
+// take lock() and then call the methods marked "lock held". The panel lock guards the
+// hosts (whose gauges are called one call at a time), the layout, the renderer and what
+// was last sent; it is taken before the broadcaster's, never after.
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/core/host.h"
+#include "host/core/layout.h"
+#include "host/render/renderer.h"
+#include "host/sim/model.h"
+#include "host/web/broadcaster.h"
+#include "host/web/requests.h"
+
+namespace web {
+
+class PanelRunner {
+ public:
+  // A host with its model: the live panel, or a scenario's.
+  struct Panel {
+    std::unique_ptr<host::Host> host;
+    std::unique_ptr<sim::Model> model;
+    std::vector<uint64_t> shown;  // a digest of each gauge's element states as last sent
+    size_t events_seen = 0;
+  };
+
+  // Builds the live panel from `layout` (throws as host::place_layout does).
+  PanelRunner(host::Layout layout, std::vector<std::string> module_path, std::string instance,
+              Broadcaster& out);
+  ~PanelRunner();
+  PanelRunner(const PanelRunner&) = delete;
+  PanelRunner& operator=(const PanelRunner&) = delete;
+
+  // The real-time loop: runs until stop().
+  void start();
+  void stop();
+  bool running() const { return running_; }
+
+  // ---- taking the lock (the server's threads)
+  json press(const MouseRequest& r);  // 409 while a scenario runs
+  json set_variables(const VariableSets& r);
+  json set_model(bool running);
+  json reset();  // the layout's panel afresh
+  // A bitmap of a module shown, as a PNG (pure black transparent if asked).
+  std::optional<std::string> bitmap_png(size_t module, int32_t id, bool transparent);
+  // The font file of describe()'s font `index`.
+  std::optional<std::string> font_path(size_t index);
+  // Everything shown, numbered with the broadcaster's last seq (the broadcaster's Snapshot).
+  std::string snapshot(uint64_t& seq);
+
+  std::unique_lock<std::mutex> lock() { return std::unique_lock<std::mutex>(m_); }
+
+  // ---- lock held
+  // The panel shown as the page draws it: size, backdrop, gauges, fonts, versions; "edit"
+  // is null (the edit session fills it in).
+  json describe();
+  // After any change: what changed since the last message, as one message.
+  void publish();
+  bool scenario_shown() const { return scenario_ != nullptr; }
+  Panel& scenario() { return *scenario_; }  // while scenario_shown()
+  uint64_t published() { return out_.seq(); }  // the last message's seq
+  host::Host& live_host() { return *live_.host; }
+  const host::Layout& layout() const { return layout_; }
+  // The live panel's layout after an edit changed the host to match it; the backdrop is
+  // drawn again if the panel's size or colour changed.
+  void set_layout(host::Layout layout);
+  // A new layout, its live panel built afresh.
+  void rebuild(host::Layout layout);
+  // The live panel, as it is now, shown from the next message on (the page fetches it).
+  void show_live() { show(live_); }
+  // A scenario's host, shown instead of the live panel (which holds meanwhile) until
+  // end_scenario(); its modules are copies made in `copies`.
+  Panel& begin_scenario(const std::string& copies);
+  void end_scenario();
+  // A scenario's progress as the page shows it: sent with the next message.
+  void report(json progress);
+  const json& progress() const { return progress_; }
+  uint64_t panel_version() const { return panel_version_; }
+
+ private:
+  struct Logged {
+    uint64_t seq;
+    host::KeyEvent event;
+    double at;
+  };
+  void build_live();
+  void show(Panel& p);
+  Panel& shown() { return scenario_ ? *scenario_ : live_; }
+  void draw_backdrop();
+  static json event_json(const Logged& l);  // a key event as the page lists it
+  json new_events(Panel& p);
+  json changed_vars(Panel& p);
+  void loop();
+  host::Instance* gauge_at(int x, int y, PIXPOINT& local);
+
+  const std::vector<std::string> module_path_;
+  const std::string instance_;
+  Broadcaster& out_;
+  std::mutex m_;
+  Panel live_;
+  std::unique_ptr<Panel> scenario_;  // while a scenario runs
+  render::Renderer renderer_;
+  host::Layout layout_;
+  std::string backdrop_;  // the panel's colour and placards, a base64 PNG
+  std::vector<std::string> fonts_;
+  std::deque<Logged> log_;
+  std::map<uint32_t, double> vars_sent_;  // each variable's value as last sent
+  json progress_ = {{"state", "idle"}};
+  bool progress_changed_ = false;
+  uint64_t event_seq_ = 0;  // the last logged event's
+  uint64_t panel_version_ = 0;
+  uint64_t bitmaps_version_ = 0;  // a new one whenever the modules shown are another host's
+  const Panel* shown_panel_ = nullptr;
+  bool model_running_ = true;
+  std::atomic<bool> running_{false};
+  std::thread loop_thread_;
+};
+
+}  // namespace web
