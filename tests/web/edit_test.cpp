@@ -203,6 +203,26 @@ TEST_F(Edit, AChangeOnDiskIsNotOverwritten) {
   EXPECT_EQ(read(file), expected);
 }
 
+TEST_F(Edit, AReloadOfAFileThatIsNotALayoutChangesNothing) {
+  auto p = open(file);
+  const std::string t = moved_rpm(*p);
+  const std::string broken = "{\"panel\": {\"size\": [400, 300]}, \"gauges\": [";
+  std::ofstream(file) << broken;
+  const web::Answer refused = post(*p, "/api/edit/reload", {{"token", t}});
+  EXPECT_EQ(refused.status, 409);
+  EXPECT_NE(refused.body.find("the file on disk is not a layout"), std::string::npos)
+      << refused.body;
+  EXPECT_EQ(p->panel()["gauges"][1]["at"], json({120, 15}));
+  // The session still holds the file as it loaded it: the broken one on disk is another
+  // program's change, not overwritten by a save built from its bytes.
+  EXPECT_EQ(post(*p, "/api/edit/save", {{"token", t}}).status, 409);
+  EXPECT_EQ(read(file), broken);
+  std::ofstream(file) << layout_text;
+  const web::Answer saved = post(*p, "/api/edit/save", {{"token", t}});
+  ASSERT_EQ(saved.status, 200) << saved.body;
+  EXPECT_NE(read(file).find("[120, 15]"), std::string::npos) << read(file);
+}
+
 TEST_F(Edit, NothingOutsideTheLayoutsFolderIsWrittenOrLoaded) {
   // The layout is a link in this folder to a file elsewhere: the save replaces the link,
   // and the file elsewhere stays as it was.
