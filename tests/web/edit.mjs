@@ -106,7 +106,7 @@ try {
   check(readFileSync(file, 'utf8') === afterDrag, 'the saved file differs only in the moved gauge\'s place');
   await page.reload();
   await waitFor(page, 'the reloaded page in edit mode', () => window.vk4edit && window.vk4edit.active && window.vk4.frames > 0);
-  const shown = await page.evaluate(() => panel.gauges.find(g => g.name === 'vk4_engselect').at);
+  const shown = await page.evaluate(() => window.vk4.panel().gauges.find(g => g.name === 'vk4_engselect').at);
   check(shown[0] === 323 && shown[1] === 48, `after a reload the page shows it there: ${shown}`);
 
   // ---- scale by the handle; the mouse maps at the new scale
@@ -200,7 +200,10 @@ try {
   await p2.locator('#edit-height').press('Enter');
   await p2.locator('#edit-width').dispatchEvent('change');
   await p2.evaluate(() => { const c = document.getElementById('edit-colour'); c.value = '#30343a'; c.dispatchEvent(new Event('change')); });
-  await waitFor(p2, 'the panel resized and coloured', () => panel.size[0] === 420 && panel.size[1] === 200 && panel.colour === '#30343A');
+  await waitFor(p2, 'the panel resized and coloured', () => {
+    const p = window.vk4.panel();
+    return p.size[0] === 420 && p.size[1] === 200 && p.colour === '#30343A';
+  });
   await p2.locator('#edit-palette li[data-module="vk4_engselect"]').click();
   await e.until('vk4_engselect', g => g.at[0] === 10);
   const box2 = await p2.locator('#panel').boundingBox();
