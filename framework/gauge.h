@@ -174,8 +174,7 @@ consteval ELEMENT_HEADER element_header(ELEMENT_KIND kind, int32_t bitmap, PIXPO
 
 // The root of every gauge: its background at (0, 0).
 consteval StaticImage static_image(int32_t bitmap) {
-  if (!rules::is_background_bitmap(bitmap))
-    throw "a background is bitmap 0x100 or of the element range";
+  rules::require_background_bitmap(bitmap);
   StaticImage made{};
   made.element.header = element_header(ELEMENT_KIND_STATIC_IMAGE, bitmap, {0, 0}, {0, 0});
   return made;
@@ -190,9 +189,8 @@ struct IconFields {
 };
 
 consteval Icon icon(IconFields f) {
-  if (!rules::is_element_bitmap(f.bitmap))
-    throw "an icon's bitmap is a multiple of 0x100 from 0x1100 to 0x2000";
-  if (!rules::is_frame_count(f.frames)) throw "an icon has 2 to 6 frames";
+  rules::require_element_bitmap(f.bitmap);
+  rules::require_frame_count(f.frames);
   if (!given(f.routine)) throw "an icon needs a value routine";
   Icon made{};
   made.element.header = element_header(ELEMENT_KIND_ICON, f.bitmap, f.position, {0, 0});
@@ -206,7 +204,7 @@ consteval Icon icon(IconFields f) {
 // The needle's table of rows, degrees 0: the host fills them in.
 template <size_t N>
 consteval std::array<NONLINEARITY, N> calibration(const std::array<CalibrationPoint, N>& points) {
-  if (!rules::is_row_count(static_cast<int32_t>(N))) throw "a calibration table has 2 to 5 rows";
+  rules::require_row_count(static_cast<int32_t>(N));
   std::array<NONLINEARITY, N> rows{};
   for (size_t i = 0; i < N; ++i) rows[i] = {points[i].x, points[i].y, points[i].value, 0.0};
   return rows;
@@ -223,8 +221,7 @@ struct NeedleFields {
 
 template <size_t N>
 consteval Needle needle(NeedleFields f, std::array<NONLINEARITY, N>& rows) {
-  if (!rules::is_element_bitmap(f.bitmap))
-    throw "a needle's bitmap is a multiple of 0x100 from 0x1100 to 0x2000";
+  rules::require_element_bitmap(f.bitmap);
   if (!given(f.routine)) throw "a needle needs a value routine";
   Needle made{};
   made.element.header = element_header(ELEMENT_KIND_NEEDLE, f.bitmap, f.pivot_at, f.pivot);
@@ -232,7 +229,7 @@ consteval Needle needle(NeedleFields f, std::array<NONLINEARITY, N>& rows) {
   if (f.row_count < 0 || f.row_count > static_cast<int32_t>(N))
     throw "a needle uses at most the rows of its table";
   const int32_t used = f.row_count == 0 ? static_cast<int32_t>(N) : f.row_count;
-  if (!rules::is_row_count(used)) throw "a needle has 2 to 5 calibration rows";
+  rules::require_row_count(used);
   made.element.calibration = rows.data();
   made.element.row_count = used;
   made.element.value_routine = f.routine;
@@ -248,7 +245,7 @@ struct StringFields {
 };
 
 consteval String string_element(StringFields f) {
-  if (!rules::is_font_weight(f.weight)) throw "a string's font weight is 500 or 700";
+  rules::require_font_weight(f.weight);
   if (!given(f.routine)) throw "a string needs a value routine";
   String made{};
   made.element.header = element_header(ELEMENT_KIND_STRING, NO_BITMAP, f.position, {0, 0});
@@ -279,8 +276,7 @@ struct SliderFields {
 };
 
 consteval Slider slider(SliderFields f) {
-  if (!rules::is_element_bitmap(f.bitmap))
-    throw "a slider's bitmap is a multiple of 0x100 from 0x1100 to 0x2000";
+  rules::require_element_bitmap(f.bitmap);
   if (!given(f.routine_x) || !given(f.routine_y)) throw "a slider needs both value routines";
   Slider made{};
   made.element.header = element_header(ELEMENT_KIND_SLIDER, f.bitmap, f.position, {0, 0});
@@ -389,17 +385,13 @@ consteval std::array<MOUSERECT, N + 3> mouse_table(Size gauge,
   table[0] = mouse_marker(MOUSE_PARENT);
   for (size_t i = 0; i < N; ++i) {
     const MouseArea& a = areas[i];
-    if (a.box.w <= 0 || a.box.h <= 0) throw "a mouse box is never empty";
-    if (!rules::starts_on(a.box, gauge.w, gauge.h)) throw "a mouse box starts on the gauge";
+    rules::require_box(a.box, gauge.w, gauge.h);
     if (!a.past_edge && !rules::lies_within(a.box, gauge.w, gauge.h))
       throw "a mouse box lies within the gauge (mark it past_edge if it is meant to reach past the edge)";
-    if (!rules::is_child_cursor(a.cursor))
-      throw "a child area shows the up arrow, the down arrow or the hand";
-    if (!rules::is_child_flags(a.flags))
-      throw "a child area answers the left button, with or without repeat";
+    rules::require_child_cursor(a.cursor);
+    rules::require_child_flags(a.flags);
     if (!given(a.handler)) throw "a child area has a click handler";
-    for (size_t j = 0; j < i; ++j)
-      if (rules::overlap(a.box, areas[j].box)) throw "child boxes never overlap";
+    for (size_t j = 0; j < i; ++j) rules::require_apart(a.box, areas[j].box);
     MOUSERECT& r = table[i + 1];
     r.kind = MOUSE_CHILD;
     r.box = a.box;

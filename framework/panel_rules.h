@@ -1,6 +1,11 @@
-// The rules of the panel that every gauge keeps, written once: the framework's
-// compile-time builders stop the build on a table that breaks one, and the host's
-// validator reports a module that does.
+// The rules of the panel that every gauge keeps, written once with their words: the
+// framework's compile-time builders stop the build on a table that breaks one, and the
+// host's validator reports a module that does, both with the rule's words.
+//
+// Each require_* check throws its rule's words (a string literal) when a value breaks it.
+// In a builder, run while compiling, the throw stops the build and the compiler's error
+// shows the throwing line, and with it the words; the validator runs the same check on
+// what a module holds and reports the words it catches.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +53,37 @@ constexpr bool lies_within(const PIXBOX& b, int32_t w, int32_t h) {
 }
 constexpr bool overlap(const PIXBOX& a, const PIXBOX& b) {
   return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// ---- the checks
+constexpr void require_background_bitmap(int32_t id) {
+  if (!is_background_bitmap(id)) throw "a background is bitmap 0x100 or of the element range";
+}
+constexpr void require_element_bitmap(int32_t id) {
+  if (!is_element_bitmap(id))
+    throw "an element's bitmap (an icon's, a needle's, a slider's) is a multiple of 0x100 from 0x1100 to 0x2000";
+}
+constexpr void require_frame_count(int32_t n) {
+  if (!is_frame_count(n)) throw "an icon has 2 to 6 frames";
+}
+constexpr void require_row_count(int32_t n) {
+  if (!is_row_count(n)) throw "a needle has 2 to 5 calibration rows";
+}
+constexpr void require_font_weight(int32_t w) {
+  if (!is_font_weight(w)) throw "a string's font weight is 500 or 700";
+}
+constexpr void require_child_cursor(int32_t c) {
+  if (!is_child_cursor(c)) throw "a child area shows the up arrow, the down arrow or the hand";
+}
+constexpr void require_child_flags(uint32_t f) {
+  if (!is_child_flags(f)) throw "a child area answers the left button, with or without repeat";
+}
+constexpr void require_box(const PIXBOX& b, int32_t w, int32_t h) {
+  if (b.w <= 0 || b.h <= 0) throw "a mouse box is never empty";
+  if (!starts_on(b, w, h)) throw "a mouse box starts on the gauge";
+}
+constexpr void require_apart(const PIXBOX& a, const PIXBOX& b) {
+  if (overlap(a, b)) throw "child boxes never overlap";
 }
 
 // A gauge's default size on the panel: 100 mm wide, its height from its proportions.

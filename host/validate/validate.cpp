@@ -41,6 +41,17 @@ class Checker {
     }
     return ok;
   }
+  // Records a failure, `what` and the rule's words, if a value breaks a panel rule:
+  // `check` is the rule's own check (framework/panel_rules.h), which throws its words.
+  template <class Check>
+  bool rule(const std::string& what, Check check) {
+    try {
+      check();
+    } catch (const char* words) {
+      return expect(false, what + ": " + words);
+    }
+    return expect(true, what);
+  }
 
  private:
   Report& r_;
@@ -70,9 +81,12 @@ std::string point(PIXPOINT p) {
   return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
 }
 
-// ---- static conformance ---------------------------------------------------------------
+std::string box_text(const PIXBOX& b) {
+  return "(" + std::to_string(b.x) + ", " + std::to_string(b.y) + ", " + std::to_string(b.w) +
+         " x " + std::to_string(b.h) + ")";
+}
 
-using vk4::rules::is_element_bitmap;
+// ---- static conformance ---------------------------------------------------------------
 
 void check_descriptor(Report& r, const host::Module& m, const std::string& path) {
   Checker c(r, "descriptor, import table and gauge header");
@@ -142,8 +156,8 @@ void check_elements(Report& r, const host::Module& m) {
       root->kind == ELEMENT_KIND_STATIC_IMAGE,
       "the root is a " + std::string(host::element_kind_name(root->kind)) + ", not a static image");
   c.expect(root->position.x == 0 && root->position.y == 0, "the background is not at (0, 0)");
-  c.expect(vk4::rules::is_background_bitmap(root->bitmap),
-           "background bitmap " + hex(root->bitmap) + " is neither 0x100 nor of the element range");
+  c.rule("background bitmap " + hex(root->bitmap),
+         [&] { vk4::rules::require_background_bitmap(root->bitmap); });
   int gw = 0, gh = 0;
   check_bitmap(c, m, root->bitmap, "the background", &gw, &gh);
   for (size_t i = 0; i < tree.size(); ++i) {
@@ -174,10 +188,10 @@ void check_elements(Report& r, const host::Module& m) {
         auto* icon = reinterpret_cast<ELEMENT_ICON*>(e);
         c.expect(icon->icon_mode == ICON_MODE,
                  who + ": icon mode " + std::to_string(icon->icon_mode) + ", not 3");
-        c.expect(vk4::rules::is_frame_count(icon->frame_count),
-                 who + ": " + std::to_string(icon->frame_count) + " frames");
-        c.expect(is_element_bitmap(e->bitmap),
-                 who + ": bitmap " + hex(e->bitmap) + " is not of the element range");
+        c.rule(who + ": " + std::to_string(icon->frame_count) + " frames",
+               [&] { vk4::rules::require_frame_count(icon->frame_count); });
+        c.rule(who + ": bitmap " + hex(e->bitmap),
+               [&] { vk4::rules::require_element_bitmap(e->bitmap); });
         c.expect(icon->value_routine != nullptr, who + ": no value routine");
         int w0 = 0, h0 = 0;
         for (int k = 0; k < std::clamp(icon->frame_count, 0, vk4::rules::max_frames); ++k) {
@@ -193,8 +207,8 @@ void check_elements(Report& r, const host::Module& m) {
       }
       case ELEMENT_KIND_NEEDLE: {
         auto* n = reinterpret_cast<ELEMENT_NEEDLE*>(e);
-        c.expect(is_element_bitmap(e->bitmap),
-                 who + ": bitmap " + hex(e->bitmap) + " is not of the element range");
+        c.rule(who + ": bitmap " + hex(e->bitmap),
+               [&] { vk4::rules::require_element_bitmap(e->bitmap); });
         int w = 0, h = 0;
         check_bitmap(c, m, e->bitmap, who, &w, &h);
         if (w > 0)
@@ -225,8 +239,8 @@ void check_elements(Report& r, const host::Module& m) {
         c.expect(std::string_view(s->font_name, strnlen(s->font_name, FONT_NAME_SIZE)) ==
                      vk4::rules::font,
                  who + ": font is not \"Courier New\"");
-        c.expect(vk4::rules::is_font_weight(s->font_weight),
-                 who + ": font weight " + std::to_string(s->font_weight));
+        c.rule(who + ": font weight " + std::to_string(s->font_weight),
+               [&] { vk4::rules::require_font_weight(s->font_weight); });
         c.expect(s->charset == vk4::rules::charset &&
                      s->text_options[0] == vk4::rules::text_options[0] &&
                      s->text_options[1] == vk4::rules::text_options[1],
@@ -240,8 +254,8 @@ void check_elements(Report& r, const host::Module& m) {
       }
       case ELEMENT_KIND_SLIDER: {
         auto* s = reinterpret_cast<ELEMENT_SLIDER*>(e);
-        c.expect(is_element_bitmap(e->bitmap),
-                 who + ": bitmap " + hex(e->bitmap) + " is not of the element range");
+        c.rule(who + ": bitmap " + hex(e->bitmap),
+               [&] { vk4::rules::require_element_bitmap(e->bitmap); });
         check_bitmap(c, m, e->bitmap, who);
         c.expect(s->value_routine_x != nullptr && s->value_routine_y != nullptr,
                  who + ": a value routine is missing");
@@ -280,19 +294,19 @@ void check_mouse(Report& r, const host::Module& m, host::Size size) {
     const MOUSERECT& a = *recs[i];
     const std::string who = "area " + std::to_string(i);
     c.expect(a.kind == MOUSE_CHILD, who + ": kind " + std::to_string(a.kind) + ", not a child");
-    c.expect(a.box.w > 0 && a.box.h > 0, who + ": an empty box");
-    c.expect(vk4::rules::starts_on(a.box, size.w, size.h), who + ": the box starts off the gauge");
-    c.expect(vk4::rules::is_child_cursor(a.cursor),
-             who + ": cursor " + std::to_string(a.cursor) + " is not 1, 2 or 5");
-    c.expect(vk4::rules::is_child_flags(a.mouse_flags),
-             who + ": mouse flags " + hex(a.mouse_flags));
+    c.rule(who + ": box " + box_text(a.box),
+           [&] { vk4::rules::require_box(a.box, size.w, size.h); });
+    c.rule(who + ": cursor " + std::to_string(a.cursor),
+           [&] { vk4::rules::require_child_cursor(a.cursor); });
+    c.rule(who + ": mouse flags " + hex(a.mouse_flags),
+           [&] { vk4::rules::require_child_flags(a.mouse_flags); });
     c.expect(a.help_id == 0 && a.event_id == 0 && a.host_data == nullptr,
              who + ": help id, event id or host data set");
     c.expect(a.handler != nullptr, who + ": no click handler");
     for (size_t j = 0; j < boxes.size(); ++j) {
       const PIXBOX& b = boxes[j];
-      c.expect(!vk4::rules::overlap(a.box, b),
-               who + ": its box overlaps area " + std::to_string(j + 1) + "'s");
+      c.rule(who + ": its box overlaps area " + std::to_string(j + 1) + "'s",
+             [&] { vk4::rules::require_apart(a.box, b); });
     }
     boxes.push_back(a.box);
   }

@@ -58,9 +58,9 @@ class EditSession {
   const std::vector<std::string> module_path_;
   const std::string path_;  // the layout file
   ModuleProbes probes_;
-  std::optional<std::string> text_;        // the file as last loaded or saved
-  host::Layout saved_;                     // what `text_` holds
-  std::vector<int> ids_;                   // per gauge of the live panel: its id for the page
+  std::optional<std::string> text_;         // the file as last loaded or saved
+  host::Layout saved_;                      // what `text_` holds
+  std::vector<int> ids_;                    // per gauge of the live panel: its id for the page
   std::map<int, host::LayoutGauge> known_;  // every id given out, with its gauge
   std::map<int, int> origin_;               // id -> the gauge's index in `saved_`
   int next_id_ = 0;

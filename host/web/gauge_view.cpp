@@ -43,7 +43,8 @@ json element(const ELEMENT_HEADER& e, render::Renderer& renderer, std::vector<st
             {"at", {e.position.x, e.position.y}},
             {"bitmap", e.bitmap},
             {"transparent", (e.image_flags & IMAGE_TRANSPARENT) != 0}};
-  if (e.kind == ELEMENT_KIND_ICON) d["frames"] = reinterpret_cast<const ELEMENT_ICON&>(e).frame_count;
+  if (e.kind == ELEMENT_KIND_ICON)
+    d["frames"] = reinterpret_cast<const ELEMENT_ICON&>(e).frame_count;
   if (e.kind == ELEMENT_KIND_NEEDLE) d["pivot"] = {e.pivot.x, e.pivot.y};
   if (e.kind == ELEMENT_KIND_STRING) {
     const auto& str = reinterpret_cast<const ELEMENT_STRING&>(e);
@@ -69,15 +70,12 @@ json describe_gauge(const host::Host& h, const host::Instance& g, render::Render
   for (size_t i = 0; i < h.modules().size(); ++i)
     if (h.modules()[i].get() == &g.module()) module = i;
   json elements = json::array();
-  for (const host::ElementState& s : g.elements()) elements.push_back(element(*s.element, renderer, fonts));
-  return {{"name", g.name()},
-          {"module", g.module().name()},
-          {"module_index", module},
-          {"at", {g.position().x, g.position().y}},
-          {"size", {size.w, size.h}},
-          {"scale", g.scale()},
-          {"areas", areas(h, g)},
-          {"elements", elements}};
+  for (const host::ElementState& s : g.elements())
+    elements.push_back(element(*s.element, renderer, fonts));
+  return {{"name", g.name()},         {"module", g.module().name()},
+          {"module_index", module},   {"at", {g.position().x, g.position().y}},
+          {"size", {size.w, size.h}}, {"scale", g.scale()},
+          {"areas", areas(h, g)},     {"elements", elements}};
 }
 
 json element_states(const host::Instance& g, render::Renderer& renderer) {

@@ -72,7 +72,7 @@ class PanelRunner {
   // After any change: what changed since the last message, as one message.
   void publish();
   bool scenario_shown() const { return scenario_ != nullptr; }
-  Panel& scenario() { return *scenario_; }  // while scenario_shown()
+  Panel& scenario() { return *scenario_; }     // while scenario_shown()
   uint64_t published() { return out_.seq(); }  // the last message's seq
   host::Host& live_host() { return *live_.host; }
   const host::Layout& layout() const { return layout_; }

@@ -20,8 +20,8 @@ int whole(const json& v, const std::string& what, int lo, int hi, Fraction f) {
     return static_cast<int>(std::floor(d));
   }
   if (!v.is_number_integer() || v.get<long long>() < lo || v.get<long long>() > hi)
-    throw BadRequest(400, what + " is a whole number from " + std::to_string(lo) + " to " +
-                              std::to_string(hi));
+    throw BadRequest(
+        400, what + " is a whole number from " + std::to_string(lo) + " to " + std::to_string(hi));
   return static_cast<int>(v.get<long long>());
 }
 
@@ -176,8 +176,7 @@ EditRequest read_edit(const json& r, int last_id) {
 
 void read_save(const json& r, const std::string& layout) {
   if (r.size() != 1)
-    throw BadRequest(400,
-                     "a save is {\"token\"} alone: it writes " + layout + " and nothing else");
+    throw BadRequest(400, "a save is {\"token\"} alone: it writes " + layout + " and nothing else");
 }
 
 }  // namespace web

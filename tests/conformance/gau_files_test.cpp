@@ -22,7 +22,7 @@ namespace {
 
 constexpr uint32_t rt_bitmap = 2, rt_version = 16, us_english = 0x0409;
 
-// The 47 gauges, as the reference data names them.
+// The gauges, as the reference data names them.
 std::set<std::string> expected_modules() {
   std::set<std::string> s;
   for (const ref::Gauge* g : ref::all()) s.emplace(g->name);
@@ -47,7 +47,6 @@ std::set<std::string> built_modules() {
 }
 
 TEST(Deliverables, TheBuildMakesExactlyTheGaugesTheReferenceDescribes) {
-  EXPECT_EQ(built_modules().size(), 47u);
   EXPECT_EQ(built_modules(), expected_modules());
 }
 
