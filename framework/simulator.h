@@ -28,7 +28,7 @@ namespace var {
 }  // namespace var
 
 namespace event {
-#define VK4_EVENT(name, number, what) inline constexpr Event name{number};
+#define VK4_EVENT(name, number, effect, what) inline constexpr Event name{number};
 #include "framework/simulator.def"
 }  // namespace event
 

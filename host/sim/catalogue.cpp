@@ -23,7 +23,7 @@ constexpr auto vars = std::to_array<VarInfo>({
 });
 
 constexpr auto events = std::to_array<EventInfo>({
-#define VK4_EVENT(name, number, what) {number, #name, what},
+#define VK4_EVENT(name, number, effect, what) {number, #name, what},
 #include "framework/simulator.def"
 });
 

@@ -1,7 +1,6 @@
 #include "host/sim/model.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 #include "host/sim/catalogue.h"
@@ -13,66 +12,23 @@ using E = Effect;
 namespace var = vk4::var;
 namespace event = vk4::event;
 
-constexpr auto rules = std::to_array<EventRule>({
-    // electrical and lighting switches
-    {event::battery_master_toggle, E::Toggle, var::battery_master, 0, 0},
-    {event::generator_1_toggle, E::Toggle, var::generator_1, 0, 0},
-    {event::generator_2_toggle, E::Toggle, var::generator_2, 0, 0},
-    {event::avionics_master_toggle, E::Toggle, var::avionics_master, 0, 0},
-    {event::deice_toggle, E::Toggle, var::deice, 0, 0},
-    {event::pitot_heat_toggle, E::Toggle, var::pitot_heat, 0, 0},
-    {event::nav_lights_toggle, E::Toggle, var::nav_lights, 0, 0},
-    {event::beacon_light_toggle, E::Toggle, var::beacon_light, 0, 0},
-    {event::strobe_lights_toggle, E::Toggle, var::strobe_lights, 0, 0},
-    {event::landing_lights_toggle, E::Toggle, var::landing_lights, 0, 0},
-    // engine and fuel controls
-    {event::engine_1_hp_cock_set, E::FromValue, var::engine_1_hp_cock, 16384, 0},
-    {event::engine_2_hp_cock_set, E::FromValue, var::engine_2_hp_cock, 16384, 0},
-    {event::engine_1_start, E::Set, var::engine_1_starter, 1, 0},
-    {event::engine_2_start, E::Set, var::engine_2_starter, 1, 0},
-    {event::engine_1_propeller_advanced, E::StepClamp, var::engine_1_propeller, -0.1, 0},
-    {event::engine_2_propeller_advanced, E::StepClamp, var::engine_2_propeller, -0.1, 0},
-    {event::engine_1_propeller_idle, E::StepClamp, var::engine_1_propeller, 0.1, 0},
-    {event::engine_2_propeller_idle, E::StepClamp, var::engine_2_propeller, 0.1, 0},
-    {event::crossfeed_left, E::Set, var::crossfeed, 1, 0},
-    {event::crossfeed_off, E::Set, var::crossfeed, 0, 0},
-    {event::crossfeed_right, E::Set, var::crossfeed, 2, 0},
-    {event::gear_toggle, E::Alternate, var::gear_handle, 0, 16383},
-    // autopilot
-    {event::autopilot_on, E::Set, var::autopilot_master, 1, 0},
-    {event::autopilot_off, E::Set, var::autopilot_master, 0, 0},
-    {event::approach_hold_on, E::Set, var::approach_hold, 1, 0},
-    {event::approach_hold_off, E::Set, var::approach_hold, 0, 0},
-    {event::heading_hold_on, E::Set, var::heading_hold, 1, 0},
-    {event::heading_hold_off, E::Set, var::heading_hold, 0, 0},
-    {event::altitude_hold_on, E::Set, var::altitude_hold, 1, 0},
-    {event::altitude_hold_off, E::Set, var::altitude_hold, 0, 0},
-    {event::back_course_hold_on, E::Set, var::back_course_hold, 1, 0},
-    {event::back_course_hold_off, E::Set, var::back_course_hold, 0, 0},
-    {event::nav_hold_on, E::Set, var::nav_hold, 1, 0},
-    {event::nav_hold_off, E::Set, var::nav_hold, 0, 0},
-    {event::wing_leveler_on, E::Set, var::wing_leveler, 1, 0},
-    {event::wing_leveler_off, E::Set, var::wing_leveler, 0, 0},
-    {event::yaw_damper_toggle, E::Toggle, var::yaw_damper, 0, 0},
-    // navigation
-    {event::heading_bug_up, E::StepWrap, var::heading_bug, 1, 360},
-    {event::heading_bug_down, E::StepWrap, var::heading_bug, -1, 360},
-    {event::nav_1_course_up, E::StepWrap, var::nav_1_course, 1, 360},
-    {event::nav_1_course_down, E::StepWrap, var::nav_1_course, -1, 360},
-    {event::nav_2_course_up, E::StepWrap, var::nav_2_course, 1, 360},
-    {event::nav_2_course_down, E::StepWrap, var::nav_2_course, -1, 360},
-    {event::altimeter_setting_up, E::StepClamp, var::altimeter_setting, 1, 0},
-    {event::altimeter_setting_down, E::StepClamp, var::altimeter_setting, -1, 0},
-});
-
-// Limits of the variables that StepClamp moves.
-struct Range {
-  vk4::Var var;
-  double lo, hi;
+// Each event's effect, as the list of events gives it.
+#define TOGGLE(v) E::Toggle, var::v
+#define SET(v, to) E::Set, var::v, to
+#define FROM_VALUE(v, per) E::FromValue, var::v, per
+#define STEP_WRAP(v, by, period) E::StepWrap, var::v, by, period
+#define STEP_CLAMP(v, by, lo, hi) E::StepClamp, var::v, by, 0, lo, hi
+#define ALTERNATE(v, a, b) E::Alternate, var::v, a, b
+constexpr EventRule rules[] = {
+#define VK4_EVENT(name, number, effect, what) {event::name, effect},
+#include "framework/simulator.def"
 };
-constexpr Range ranges[] = {{var::engine_1_propeller, 0, 1},
-                            {var::engine_2_propeller, 0, 1},
-                            {var::altimeter_setting, 940, 1090}};
+#undef TOGGLE
+#undef SET
+#undef FROM_VALUE
+#undef STEP_WRAP
+#undef STEP_CLAMP
+#undef ALTERNATE
 
 // Per engine: the variables the model moves.
 struct EngineVars {
@@ -160,13 +116,9 @@ void Model::answer(const host::KeyEvent& e) {
       v.set(r->var, stepped < 0 ? stepped + r->b : stepped);
       break;
     }
-    case Effect::StepClamp: {
-      double lo = -1e300, hi = 1e300;
-      for (const Range& range : ranges)
-        if (range.var == r->var) lo = range.lo, hi = range.hi;
-      v.set(r->var, std::clamp((std::isfinite(now) ? now : lo) + r->a, lo, hi));
+    case Effect::StepClamp:
+      v.set(r->var, std::clamp((std::isfinite(now) ? now : r->lo) + r->a, r->lo, r->hi));
       break;
-    }
     case Effect::Alternate:
       v.set(r->var, now == r->b ? r->a : r->b);
       break;

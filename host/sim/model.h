@@ -13,6 +13,7 @@
 
 namespace sim {
 
+// What the model does with a key event: framework/simulator.def gives each event's.
 enum class Effect {
   Toggle,     // 1 if the variable reads 0, else 0
   Set,        // to a, whatever the event's value
@@ -28,6 +29,7 @@ struct EventRule {
   vk4::Var var;
   double a = 0;
   double b = 0;
+  double lo = 0, hi = 0;          // StepClamp's limits
   std::string_view role() const;  // the event's, from the catalogue
 };
 
