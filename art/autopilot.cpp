@@ -151,7 +151,7 @@ void add_autopilot(Catalogue& c) {
                     {m.icon + 1, m.size, [legend](cairo_t* cr) { button(cr, legend, true); }}}});
     }
   }
-  c.push_back({"vk4_ap_dummy", {{b::blank_background, b::button_size, button_face}}});
+  c.push_back({b::blank_name, {{b::blank_background, b::button_size, button_face}}});
   for (const k::Member& m : k::members) {
     GaugeArt g{std::string(m.name), {}};
     if (m.face) {
@@ -165,7 +165,7 @@ void add_autopilot(Catalogue& c) {
   for (const r::Course& course : r::courses)
     c.push_back(
         {std::string(course.name), {{r::course_background, r::course_size, [](cairo_t*) {}}}});
-  c.push_back({"vk4_altset", {{r::altset_plate, r::altset_size, altset_plate}}});
+  c.push_back({r::altset_name, {{r::altset_plate, r::altset_size, altset_plate}}});
 }
 
 }  // namespace art

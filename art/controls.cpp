@@ -325,7 +325,7 @@ void gear_handle(cairo_t* cr, bool down) {
 }  // namespace
 
 void add_controls(Catalogue& c) {
-  GaugeArt q{"vk4_throttle",
+  GaugeArt q{t::name,
              {{t::face_bitmap, t::size, quadrant}, {t::trim_bitmap, t::trim_size, trim_pointer}}};
   for (int k = 0; k < t::hp_cock_frames; ++k) {
     q.pictures.push_back(
@@ -353,18 +353,18 @@ void add_controls(Catalogue& c) {
     q.parts.push_back({t::face_bitmap, frames(l->bitmap, t::rpm_lever_frames), l->at});
   c.push_back(std::move(q));
 
-  c.push_back({"vk4_engselect",
+  c.push_back({es::selector_name,
                {{es::selector_face, es::selector_size, selector_face},
                 {es::selector_lever, es::selector_lever_size,
                  [](cairo_t* cr) { selector_lever(cr, false); }},
                 {es::selector_lever + 1, es::selector_lever_size,
                  [](cairo_t* cr) { selector_lever(cr, true); }}}});
   c.push_back(
-      {"vk4_engstart",
+      {es::button_name,
        {{es::start_face, es::start_size, start_face},
         {es::start_button, es::start_size, [](cairo_t* cr) { start_button(cr, false); }},
         {es::start_button + 1, es::start_size, [](cairo_t* cr) { start_button(cr, true); }}}});
-  GaugeArt p{"vk4_proplights", {{pl::face_bitmap, pl::size, prop_face}}};
+  GaugeArt p{pl::name, {{pl::face_bitmap, pl::size, prop_face}}};
   for (const pl::Column* col : {&pl::port, &pl::starboard})
     for (int k = 0; k < pl::light_frames; ++k) {
       p.pictures.push_back(
@@ -373,19 +373,19 @@ void add_controls(Catalogue& c) {
                             [k](cairo_t* cr) { light_20_18(cr, k == 1); }});
     }
   c.push_back(std::move(p));
-  GaugeArt x{"vk4_xfeed", {{xf::face_bitmap, xf::size, xfeed_face}}};
+  GaugeArt x{xf::name, {{xf::face_bitmap, xf::size, xfeed_face}}};
   for (int k = 0; k < xf::knob_frames; ++k)
     x.pictures.push_back(
         {xf::knob_bitmap + k, xf::knob_size, [k](cairo_t* cr) { xfeed_knob(cr, k); }});
   x.parts.push_back({xf::face_bitmap, frames(xf::knob_bitmap, xf::knob_frames), xf::knob_at});
   c.push_back(std::move(x));
-  c.push_back({"vk4_flaps",
+  c.push_back({vk4::flaps::name,
                {{vk4::flaps::dial_bitmap, vk4::flaps::size, flap_dial},
                 {vk4::flaps::needle_bitmap, vk4::flaps::needle_size, flap_needle}},
                {sweep(vk4::flaps::dial_bitmap, vk4::flaps::needle_bitmap, vk4::flaps::pivot_at,
                       vk4::flaps::needle_pivot, vk4::flaps::rows)}});
   c.push_back(
-      {"vk4_hear_handle",
+      {vk4::gear::name,
        {{vk4::gear::background, vk4::gear::size, [](cairo_t*) {}},
         {vk4::gear::handle_bitmap, vk4::gear::size, [](cairo_t* cr) { gear_handle(cr, false); }},
         {vk4::gear::handle_bitmap + 1, vk4::gear::size,

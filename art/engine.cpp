@@ -258,7 +258,7 @@ void add_engine(Catalogue& c) {
          {sweep(vk4::fuelflow::dial_bitmap, vk4::fuelflow::needle_bitmap, vk4::fuelflow::pivot_at,
                 vk4::fuelflow::needle_pivot, vk4::fuelflow::rows)}});
   }
-  c.push_back({"vk4_fuel", {{vk4::fuel::dial_bitmap, vk4::fuel::size, fuel_dial}}});
+  c.push_back({vk4::fuel::name, {{vk4::fuel::dial_bitmap, vk4::fuel::size, fuel_dial}}});
 }
 
 }  // namespace art

@@ -61,26 +61,32 @@ function(vk4_add_gauge NAME)
   set_property(GLOBAL APPEND PROPERTY VK4_ART_NAMES ${G_ART})
 endfunction()
 
-# The gauges' own modules: each name is written once, in the gauge's source. The build
-# reads it from there, so a new row of a family table is a new module.
+# The gauges' own modules: each name is written once, in the gauge's header, which the
+# artwork reads too. The build reads it from there, so a new row of a family table is a
+# new module.
 #
-# vk4_add_gauges(SOURCE file [TABLE header])
-#   without TABLE: one module, named by the source's VK4_GAUGE("vk4_...") line;
-#   with TABLE: one module per row of the family table in the header, each row naming
-#   its module as .name = "vk4_...", all built from the one source, which finds its row
-#   by VK4_GAUGE_NAME. The source is told how many rows the build found
-#   (VK4_FAMILY_SIZE), and stops the build if the table holds another number.
+# vk4_add_gauges(SOURCE file TABLE header)
+#   one module per row of the family table in the header, each row naming its module as
+#   .name = "vk4_...", all built from the one source, which finds its row by
+#   VK4_GAUGE_NAME. The source is told how many rows the build found (VK4_FAMILY_SIZE),
+#   and stops the build if the table holds another number.
+# vk4_add_gauges(SOURCE file NAMED_IN header [NAME identifier])
+#   one module, named in the header as `inline constexpr char name[] = "vk4_...";` (or
+#   another identifier than `name`, where one header names two gauges).
 function(vk4_add_gauges)
-  cmake_parse_arguments(F "" "SOURCE;TABLE" "" ${ARGN})
-  if(NOT F_SOURCE)
-    message(FATAL_ERROR "vk4_add_gauges: SOURCE is required")
+  cmake_parse_arguments(F "" "SOURCE;TABLE;NAMED_IN;NAME" "" ${ARGN})
+  if(NOT F_SOURCE OR (NOT F_TABLE AND NOT F_NAMED_IN))
+    message(FATAL_ERROR "vk4_add_gauges: SOURCE and TABLE or NAMED_IN are required")
   endif()
   if(F_TABLE)
     set(from "${CMAKE_CURRENT_SOURCE_DIR}/${F_TABLE}")
     set(pattern "\\.name = \"(vk4_[a-z0-9_]+)\"")
   else()
-    set(from "${CMAKE_CURRENT_SOURCE_DIR}/${F_SOURCE}")
-    set(pattern "^VK4_GAUGE\\(\"(vk4_[a-z0-9_]+)\"")
+    if(NOT F_NAME)
+      set(F_NAME name)
+    endif()
+    set(from "${CMAKE_CURRENT_SOURCE_DIR}/${F_NAMED_IN}")
+    set(pattern "constexpr char ${F_NAME}\\[\\] = \"(vk4_[a-z0-9_]+)\"")
   endif()
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${from}")
   file(STRINGS "${from}" lines REGEX "${pattern}")

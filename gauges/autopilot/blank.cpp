@@ -11,4 +11,4 @@ constinit auto mouse = mouse_table(buttons::button_size);
 
 }  // namespace
 
-VK4_GAUGE("vk4_ap_dummy", elements, mouse)
+VK4_GAUGE(vk4::buttons::blank_name, elements, mouse)

@@ -13,6 +13,9 @@
 
 namespace vk4::buttons {
 
+// The vk4_ap_dummy module's name (the build reads it here).
+inline constexpr char blank_name[] = "vk4_ap_dummy";
+
 enum class Kind { TwoState, Toggle };
 
 struct Member {

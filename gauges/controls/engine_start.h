@@ -9,6 +9,12 @@
 
 namespace vk4::engine_start {
 
+// The vk4_engstart module's name (the build reads it here).
+inline constexpr char button_name[] = "vk4_engstart";
+
+// The vk4_engselect module's name (the build reads it here).
+inline constexpr char selector_name[] = "vk4_engselect";
+
 inline constexpr const char* selection_name = "engselect";
 inline constexpr int32_t named_int32 = 19;  // the host's type of 32-bit integer storage
 

@@ -34,5 +34,5 @@ constinit auto mouse =
 
 }  // namespace
 
-VK4_GAUGE("vk4_engselect", elements, mouse, .statics = statics, .pre_install = publish,
-          .pre_kill = withdraw)
+VK4_GAUGE(vk4::engine_start::selector_name, elements, mouse, .statics = statics,
+          .pre_install = publish, .pre_kill = withdraw)

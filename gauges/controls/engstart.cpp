@@ -57,5 +57,5 @@ constinit auto mouse = mouse_table(
 
 }  // namespace
 
-VK4_GAUGE("vk4_engstart", elements, mouse, .refreshed = refreshed, .pre_initialize = bind,
-          .pre_update = bind_if_unbound, .first_draw = reset_selection)
+VK4_GAUGE(vk4::engine_start::button_name, elements, mouse, .refreshed = refreshed,
+          .pre_initialize = bind, .pre_update = bind_if_unbound, .first_draw = reset_selection)

@@ -22,4 +22,4 @@ constinit auto mouse = mouse_table(flaps::size);
 
 }  // namespace
 
-VK4_GAUGE("vk4_flaps", elements, mouse)
+VK4_GAUGE(vk4::flaps::name, elements, mouse)

@@ -10,6 +10,9 @@
 
 namespace vk4::flaps {
 
+// The module's name (the build reads it here).
+inline constexpr char name[] = "vk4_flaps";
+
 inline constexpr Size size = {167, 163};
 inline constexpr int32_t dial_bitmap = 0x100;
 inline constexpr int32_t needle_bitmap = 0x1100;

@@ -23,4 +23,4 @@ constinit auto mouse =
 
 }  // namespace
 
-VK4_GAUGE("vk4_hear_handle", elements, mouse)
+VK4_GAUGE(vk4::gear::name, elements, mouse)

@@ -8,6 +8,9 @@
 
 namespace vk4::gear {
 
+// The module's name (the build reads it here).
+inline constexpr char name[] = "vk4_hear_handle";
+
 inline constexpr Size size = {60, 200};
 inline constexpr int32_t background = 0x100;      // all black: it only gives the gauge its size
 inline constexpr int32_t handle_bitmap = 0x1100;  // frame 0 up, 1 down

@@ -82,5 +82,5 @@ constinit auto mouse = mouse_table(p::size);
 
 }  // namespace
 
-VK4_GAUGE("vk4_proplights", elements, mouse, .refreshed = refreshed, .statics = statics,
+VK4_GAUGE(vk4::proplights::name, elements, mouse, .refreshed = refreshed, .statics = statics,
           .pre_update = propeller_logic)

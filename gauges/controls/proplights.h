@@ -8,6 +8,9 @@
 
 namespace vk4::proplights {
 
+// The module's name (the build reads it here).
+inline constexpr char name[] = "vk4_proplights";
+
 inline constexpr Size size = {192, 89};
 inline constexpr int32_t face_bitmap = 0x100;
 inline constexpr Size light_32_size = {29, 14};

@@ -100,4 +100,4 @@ constinit auto mouse =
 
 }  // namespace
 
-VK4_GAUGE("vk4_throttle", elements, mouse, .refreshed = refreshed, .statics = statics)
+VK4_GAUGE(vk4::throttle::name, elements, mouse, .refreshed = refreshed, .statics = statics)

@@ -10,6 +10,9 @@
 
 namespace vk4::throttle {
 
+// The module's name (the build reads it here).
+inline constexpr char name[] = "vk4_throttle";
+
 inline constexpr Size size = {404, 250};
 inline constexpr int32_t face_bitmap = 0x100;
 

@@ -36,4 +36,4 @@ constinit auto mouse =
 
 }  // namespace
 
-VK4_GAUGE("vk4_xfeed", elements, mouse)
+VK4_GAUGE(vk4::xfeed::name, elements, mouse)

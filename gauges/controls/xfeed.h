@@ -7,6 +7,9 @@
 
 namespace vk4::xfeed {
 
+// The module's name (the build reads it here).
+inline constexpr char name[] = "vk4_xfeed";
+
 inline constexpr Size size = {100, 60};
 inline constexpr int32_t face_bitmap = 0x1800;
 inline constexpr int32_t knob_bitmap = 0x1200;  // frames: 0 OFF (up), 1 LEFT, 2 RIGHT

@@ -24,4 +24,4 @@ constinit auto mouse = mouse_table(fuel::size);
 
 }  // namespace
 
-VK4_GAUGE("vk4_fuel", elements, mouse)
+VK4_GAUGE(vk4::fuel::name, elements, mouse)

@@ -8,6 +8,9 @@
 
 namespace vk4::fuel {
 
+// The module's name (the build reads it here).
+inline constexpr char name[] = "vk4_fuel";
+
 inline constexpr Size size = {167, 163};
 inline constexpr int32_t dial_bitmap = 0x100;
 inline constexpr Var source = var::fuel_quantity;

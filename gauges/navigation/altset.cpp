@@ -31,4 +31,4 @@ constinit auto mouse = mouse_table(
 
 }  // namespace
 
-VK4_GAUGE("vk4_altset", elements, mouse)
+VK4_GAUGE(vk4::readouts::altset_name, elements, mouse)

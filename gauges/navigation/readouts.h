@@ -9,6 +9,9 @@
 
 namespace vk4::readouts {
 
+// The vk4_altset module's name (the build reads it here).
+inline constexpr char altset_name[] = "vk4_altset";
+
 // ---- course readouts: one string over a pure black background
 struct Course {
   std::string_view name;
