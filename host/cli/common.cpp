@@ -81,34 +81,6 @@ void add_module_path(CLI::App& command, std::vector<std::string>& dirs) {
       ->allow_extra_args(false);
 }
 
-namespace {
-std::string trimmed(std::string s) {
-  const auto b = s.find_first_not_of(" \t\r");
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
-}
-}  // namespace
-
-std::vector<std::pair<uint32_t, double>> read_vars_file(const std::string& path) {
-  std::istringstream in(host::read_text_file(path, "the variables file"));
-  std::vector<std::pair<uint32_t, double>> out;
-  std::string line;
-  for (int n = 1; std::getline(in, line); ++n) {
-    if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-    line = trimmed(line);
-    if (line.empty()) continue;
-    // Blanks may stand around the '=', not inside a name or a value.
-    if (const auto eq = line.find('='); eq != std::string::npos)
-      line = trimmed(line.substr(0, eq)) + "=" + trimmed(line.substr(eq + 1));
-    try {
-      out.push_back(sim::parse_assignment(line));
-    } catch (const std::invalid_argument& e) {
-      throw std::runtime_error(path + ":" + std::to_string(n) + ": " + e.what());
-    }
-  }
-  return out;
-}
-
 namespace fs = std::filesystem;
 
 std::string default_layout() {

@@ -44,8 +44,4 @@ void add_module_path(CLI::App& command, std::vector<std::string>& dirs);
 // The project's panel: panel/panel.json here, or beside the build this program is in.
 std::string default_layout();
 
-// VARIABLE=VALUE lines of a file, '#' comments and blank lines allowed; errors name the
-// file and line.
-std::vector<std::pair<uint32_t, double>> read_vars_file(const std::string& path);
-
 }  // namespace cli

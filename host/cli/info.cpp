@@ -2,8 +2,8 @@
 #include <memory>
 
 #include "host/cli/commands.h"
-#include "host/cli/describe.h"
 #include "host/core/crash_report.h"
+#include "host/core/describe.h"
 #include "host/core/module_path.h"
 
 namespace cli {
@@ -28,11 +28,11 @@ Command add_info(CLI::App& program) {
             host::report_crashes();
             auto m =
                 host::Module::load(host::resolve_module(o->module, host::module_path(o->dirs)));
-            const auto d = describe(*m);
+            const auto d = host::describe(*m);
             if (o->json)
               std::printf("%s\n", d.dump(2).c_str());
             else
-              std::fputs(describe_text(d).c_str(), stdout);
+              std::fputs(host::describe_text(d).c_str(), stdout);
             return 0;
           }};
 }

@@ -29,7 +29,7 @@ int render_one(const Options& o) {
     }
   }
   for (const std::string& f : o.vars_files)
-    for (auto& s : read_vars_file(f)) sets.push_back(s);
+    for (auto& s : sim::read_vars_file(f)) sets.push_back(s);
 
   const auto path = host::module_path(o.dirs);
   host::Host h;

@@ -9,6 +9,7 @@
 #include "host/core/module_path.h"
 #include "host/core/text_file.h"
 #include "host/render/contact_sheet.h"
+#include "host/script/states_file.h"
 #include "host/sim/catalogue.h"
 #include "host/sim/model.h"
 
@@ -25,90 +26,19 @@ struct Options {
   int scale = 1;
 };
 
-struct State {
-  std::string caption;
-  std::vector<std::pair<uint32_t, double>> sets;
-  std::vector<PIXPOINT> clicks;
-};
-struct Gauge {
-  std::string module;
-  std::vector<State> states;
-};
-
-// The states file: {"gauges": [{"module": NAME, "states": [{"state": CAPTION, "set":
-// ["VAR=VALUE", ...], "click": [[X, Y], ...]}, ...]}, ...]}. Errors name the file and
-// the entry.
-std::vector<Gauge> read_states(const std::string& path) {
-  json j;
-  try {
-    j = json::parse(host::read_text_file(path, "the states file"));
-  } catch (const json::exception& e) {
-    throw std::runtime_error(path + ": " + e.what());
-  }
-  auto fail = [&](const std::string& where, const std::string& what) {
-    throw std::runtime_error(path + ": " + where + ": " + what);
-  };
-  auto only = [&](const json& o, std::initializer_list<const char*> keys,
-                  const std::string& where) {
-    for (const auto& item : o.items()) {
-      const std::string& key = item.key();
-      if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; }))
-        fail(where, "unknown key \"" + host::printable(key) + "\"");
-    }
-  };
-  if (!j.is_object() || !j.contains("gauges") || !j["gauges"].is_array())
-    throw std::runtime_error(path + ": a states file is an object with a \"gauges\" list");
-  only(j, {"gauges", "comment"}, "the file");
-  std::vector<Gauge> gauges;
-  for (const json& g : j["gauges"]) {
-    const std::string where = "gauge " + std::to_string(gauges.size() + 1);
-    if (!g.is_object() || !g.contains("module") || !g["module"].is_string())
-      fail(where, "expected {\"module\": NAME, \"states\": [...]}");
-    only(g, {"module", "states", "comment"}, where);
-    Gauge gauge{g["module"].get<std::string>(), {}};
-    if (!g.contains("states") || !g["states"].is_array() || g["states"].empty())
-      fail(where, "\"states\" is a list of at least one state");
-    for (const json& s : g["states"]) {
-      const std::string here = where + " (" + host::printable(gauge.module) + "), state " +
-                               std::to_string(gauge.states.size() + 1);
-      if (!s.is_object() || !s.contains("state") || !s["state"].is_string())
-        fail(here, "expected {\"state\": CAPTION, ...}");
-      only(s, {"state", "set", "click"}, here);
-      State state{s["state"].get<std::string>(), {}, {}};
-      for (const json& a : s.value("set", json::array())) {
-        if (!a.is_string()) fail(here, "\"set\" is a list of \"VAR=VALUE\" texts");
-        try {
-          state.sets.push_back(sim::parse_assignment(a.get<std::string>()));
-        } catch (const std::invalid_argument& e) {
-          fail(here, e.what());
-        }
-      }
-      for (const json& c : s.value("click", json::array())) {
-        if (!c.is_array() || c.size() != 2 || !c[0].is_number_integer() ||
-            !c[1].is_number_integer())
-          fail(here, "\"click\" is a list of [x, y] points");
-        state.clicks.push_back({c[0].get<int32_t>(), c[1].get<int32_t>()});
-      }
-      gauge.states.push_back(std::move(state));
-    }
-    gauges.push_back(std::move(gauge));
-  }
-  return gauges;
-}
-
 int draw_sheet(const Options& o) {
   host::report_crashes();
   const auto colour = host::colour_from_text(o.colour);
   if (!colour)
     throw UsageError("sheet: --colour: \"" + host::printable(o.colour) +
                      "\" is not #RRGGBB (see gaugehost sheet --help)");
-  const auto gauges = read_states(o.states);
+  const auto gauges = script::read_states_file(o.states);
   const auto path = host::module_path(o.dirs);
   render::Renderer renderer;
   render::ContactSheet sheet;
-  for (const Gauge& g : gauges) {
+  for (const script::GaugeStates& g : gauges) {
     const std::string file = host::resolve_module(g.module, path);
-    for (const State& s : g.states) {
+    for (const script::GaugeState& s : g.states) {
       // A fresh host for each state: nothing of one state reaches the next.
       host::Host h;
       sim::Model model(h);  // the variables at rest, as the simulator starts them
@@ -144,7 +74,7 @@ Command add_sheet(CLI::App& program) {
   c->footer(
       "A contact sheet for review: each gauge of the states file is drawn, on a fresh host,\n"
       "in each of its states (simulator variables set, points clicked), with its name and\n"
-      "state under it. panel/gauge-states.json holds the typical states of all 47 gauges;\n"
+      "state under it. panel/gauge-states.json holds the typical states of every gauge;\n"
       "make draws it to dist/gauges.png.");
   c->add_option("STATES", o->states, "the states file (JSON)")->required()->type_name("FILE");
   c->add_option("-o,--output", o->out, "the PNG to write")->type_name("FILE")->required();

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "host/core/variables.h"
 
@@ -44,5 +46,8 @@ std::optional<uint32_t> parse_variable(std::string_view text);
 std::optional<double> parse_value(std::string_view text);
 // "VARIABLE=VALUE"; throws std::invalid_argument with a one-line reason.
 std::pair<uint32_t, double> parse_assignment(std::string_view text);
+// A file of VARIABLE=VALUE lines ('#' comments and blank lines allowed, blanks around the
+// '='); throws std::runtime_error naming the file and line.
+std::vector<std::pair<uint32_t, double>> read_vars_file(const std::string& path);
 
 }  // namespace sim

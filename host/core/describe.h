@@ -7,9 +7,9 @@
 
 #include "host/core/module.h"
 
-namespace cli {
+namespace host {
 
 nlohmann::ordered_json describe(const host::Module& m);
 std::string describe_text(const nlohmann::ordered_json& d);
 
-}  // namespace cli
+}  // namespace host

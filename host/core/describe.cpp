@@ -1,4 +1,4 @@
-#include "host/cli/describe.h"
+#include "host/core/describe.h"
 
 #include <cstdio>
 #include <cstring>
@@ -7,12 +7,10 @@
 #include "host/core/bitmap.h"
 #include "host/core/names.h"
 
-namespace cli {
+namespace host {
 namespace {
 
 using json = nlohmann::ordered_json;
-
-using host::hex;
 
 const char* record_name(uint32_t k) {
   switch (k) {
@@ -241,4 +239,4 @@ std::string describe_text(const json& d) {
   return o.str();
 }
 
-}  // namespace cli
+}  // namespace host
