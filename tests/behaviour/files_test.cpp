@@ -53,10 +53,10 @@ TEST_F(Files, TheDescriptionOfAModuleIsItsTablesAsTheyAre) {
   EXPECT_EQ(d["mouse"][1]["cursor"], 5);
   // The text is made from the same description.
   const std::string text = host::describe_text(d);
-  for (const char* line : {"gauge size: 40 x 50 pixels",
-                           "icon         bitmap 0x1100 at (5, 0)  source 0x16C  2 frames",
-                           "child         box (0, 0, 39, 48)  cursor 5 hand",
-                           "0x1101  30 x 50, 24-bit"})
+  for (const char* line :
+       {"gauge size: 40 x 50 pixels",
+        "icon         bitmap 0x1100 at (5, 0)  source 0x16C  2 frames",
+        "child         box (0, 0, 39, 48)  cursor 5 hand", "0x1101  30 x 50, 24-bit"})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
