@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (std::string(pick.method) == "STREAM") {
     uint64_t seq = size > 1 ? data[1] : 0;
     std::string out;
-    panel->next(seq, out, 0);
+    panel->stream().next(seq, out, 0);
     return 0;
   }
   std::string method = pick.method, target = pick.target ? pick.target : body;
