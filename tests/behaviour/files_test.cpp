@@ -51,7 +51,14 @@ TEST_F(Files, TheDescriptionOfAModuleIsItsTablesAsTheyAre) {
   ASSERT_EQ(d["mouse"].size(), 4u);
   EXPECT_EQ(d["mouse"][1]["box"], nlohmann::ordered_json({0, 0, 39, 48}));
   EXPECT_EQ(d["mouse"][1]["cursor"], 5);
-  // The text is made from the same description.
+  // The text is made from the same description; a bitmap number is shown as it is (a
+  // broken module's 0 too), and only a negative one as none.
+  auto broken = d;
+  broken["elements"][0]["bitmap"] = 0;
+  broken["elements"][1]["bitmap"] = -1;
+  const std::string shown = host::describe_text(broken);
+  EXPECT_NE(shown.find("1 static image bitmap 0x0    at (0, 0)"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("2 icon         bitmap none   at (5, 0)"), std::string::npos) << shown;
   const std::string text = host::describe_text(d);
   for (const char* line :
        {"gauge size: 40 x 50 pixels",

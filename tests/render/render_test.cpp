@@ -3,10 +3,12 @@
 // black is transparent.
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <tuple>
 #include <vector>
 
@@ -425,6 +427,57 @@ TEST_F(Render, APlacardWithoutAColourIsThePaintedLegendsOffWhite) {
       legend += (picture.pixel(x, y) & 0xFFFFFF) == 0xE4E4DC;
   EXPECT_GT(legend, 20);
   EXPECT_EQ(picture.pixel(59, 29) & 0xFFFFFF, 0x202428u) << "the panel's default colour";
+}
+
+// The contact sheet draws each gauge from its own bitmaps, whatever the gauge before it, in
+// a host now gone, had under the same numbers: the navigation light's background (0x100,
+// NAV) and then the landing light's (0x100, LAND), each found whole on the sheet where its
+// picture is opaque.
+TEST(Sheet, EachGaugeIsDrawnFromItsOwnBitmaps) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("vk4-sheet-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::pair<const char*, double> cells[] = {
+      {"vk4_navlight", 0}, {"vk4_landlight", 0}, {"vk4_navlight", 1}};  // nav_lights
+  std::ofstream(dir / "states.json") << R"({"gauges": [
+      {"module": "vk4_navlight", "states": [{"state": "OFF"}]},
+      {"module": "vk4_landlight", "states": [{"state": "OFF"}]},
+      {"module": "vk4_navlight", "states": [{"state": "ON", "set": ["nav_lights=1"]}]}]})";
+  const std::string sheet_file = (dir / "sheet.png").string();
+  const std::string command = std::string("\"") + VK4_TEST_GAUGEHOST + "\" sheet \"" +
+                              (dir / "states.json").string() + "\" -o \"" + sheet_file +
+                              "\" --module-path \"" + test::module_dir() + "\" >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  cairo_surface_t* sheet = cairo_image_surface_create_from_png(sheet_file.c_str());
+  ASSERT_EQ(cairo_surface_status(sheet), CAIRO_STATUS_SUCCESS);
+  const int sw = cairo_image_surface_get_width(sheet), sh = cairo_image_surface_get_height(sheet);
+  const int stride = cairo_image_surface_get_stride(sheet) / 4;
+  const auto* px = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(sheet));
+  for (const auto& [name, on] : cells) {
+    host::Host h;
+    sim::Model model(h);
+    host::Instance& g = h.place(h.load(test::module_file(name)));
+    h.install_all();
+    h.variables().set(vk4::var::nav_lights.id, on);
+    h.update();
+    h.draw();
+    render::Renderer renderer;
+    const render::Picture p = renderer.draw(g);
+    bool found = false;
+    for (int y = 0; y + p.height() <= sh && !found; ++y)
+      for (int x = 0; x + p.width() <= sw && !found; ++x) {
+        bool same = true;
+        for (int j = 0; j < p.height() && same; ++j)
+          for (int i = 0; i < p.width() && same; ++i) {
+            const uint32_t want = p.pixel(i, j);
+            same = (want >> 24) != 0xFF || (px[(y + j) * stride + x + i] | 0xFF000000) == want;
+          }
+        found = same;
+      }
+    EXPECT_TRUE(found) << name << " is not on the sheet as it draws alone";
+  }
+  cairo_surface_destroy(sheet);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

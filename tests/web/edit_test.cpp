@@ -291,8 +291,37 @@ TEST_F(Edit, AMovedGaugeKeepsItsStateAndTakesClicksWhereItIsNow) {
   mouse(*p, {{"action", "up"}});
 }
 
+TEST_F(Edit, TheWarningsAndThePaletteKnowEveryModuleOfThePath) {
+  // The start button alone: its selector is on no panel and the palette was never asked
+  // for, yet the warning names the module that would publish what the button binds.
+  std::ofstream(file)
+      << R"({"panel": {"size": [200, 100]}, "gauges": [{"module": "vk4_engstart", "at": [0, 0]}]})";
+  auto p = open(file);
+  const json warnings = p->panel()["edit"]["warnings"];
+  ASSERT_EQ(warnings.size(), 1u) << warnings;
+  EXPECT_EQ(warnings[0]["kind"], "unbound");
+  const std::string text = warnings[0]["text"];
+  EXPECT_NE(text.find("binds to \"engselect\""), std::string::npos) << text;
+  EXPECT_NE(text.find("; vk4_engselect publishes it"), std::string::npos) << text;
+  // The palette: each module by name, with its size and what it publishes and binds.
+  const web::Answer a = web::answer(*p, "GET", "/api/edit/palette", "");
+  ASSERT_EQ(a.status, 200) << a.body;
+  json selector, button;
+  for (const auto& m : json::parse(a.body)) {
+    if (m["module"] == "vk4_engselect") selector = m;
+    if (m["module"] == "vk4_engstart") button = m;
+  }
+  EXPECT_EQ(selector["name"], "vk4_engselect") << selector;
+  EXPECT_EQ(selector["size"], json({80, 52}));
+  EXPECT_EQ(selector["publishes"], json({"engselect"}));
+  EXPECT_EQ(selector["picture"], "/api/edit/palette/vk4_engselect.png");
+  EXPECT_EQ(button["binds"], json({"engselect"})) << button;
+}
+
 TEST_F(Edit, APanelBuiltFromNothing) {
   const fs::path fresh = dir / "new.json";
+  // A new file is made readable by all and writable by its owner (as the umask allows).
+  const mode_t umask_before = ::umask(022);
   auto p = open(fresh);
   EXPECT_EQ(p->panel()["gauges"].size(), 0u);
   const std::string t = token(*p);
@@ -314,6 +343,10 @@ TEST_F(Edit, APanelBuiltFromNothing) {
             "{\n  \"panel\": {\"size\": [200, 100], \"colour\": \"#2a2f35\"},\n  \"gauges\": [\n"
             "    {\"module\": \"vk4_engstart\", \"at\": [0, 0]},\n"
             "    {\"module\": \"vk4_engselect\", \"at\": [60, 0], \"scale\": 1.5}\n  ]\n}\n");
+  EXPECT_EQ(fs::status(fresh).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::others_read);
+  ::umask(umask_before);
   const host::Layout l = host::read_layout(fresh.string());
   EXPECT_EQ(l.gauges.size(), 2u);
   // Undone to the start, the saved file says so.

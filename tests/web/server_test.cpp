@@ -657,4 +657,15 @@ TEST(ServeLog, ANewPageIsSentTheLatestFiveHundredEvents) {
   EXPECT_EQ(events.back()["event"], "0x102C1");
 }
 
+TEST(LivePanel, AFreshPanelsFirstSnapshotSaysNoScenarioRanAndTheModelRuns) {
+  web::LivePanel panel({VK4_TEST_LAYOUT, {VK4_TEST_MODULE_DIR}, VK4_TEST_SCENARIOS});
+  uint64_t seq = 0;
+  std::string text;
+  ASSERT_TRUE(panel.stream().next(seq, text, 0));
+  const json snapshot = json::parse(text);
+  EXPECT_EQ(snapshot["scenario"], json({{"state", "idle"}}));
+  EXPECT_EQ(snapshot["model"], true);
+  EXPECT_EQ(snapshot["seq"], seq);
+}
+
 }  // namespace
