@@ -444,7 +444,11 @@ TEST(Sheet, EachGaugeIsDrawnFromItsOwnBitmaps) {
       {"module": "vk4_landlight", "states": [{"state": "OFF"}]},
       {"module": "vk4_navlight", "states": [{"state": "ON", "set": ["nav_lights=1"]}]}]})";
   const std::string sheet_file = (dir / "sheet.png").string();
-  const std::string command = std::string("\"") + VK4_TEST_GAUGEHOST + "\" sheet \"" +
+  // The program to run: the one CTest names (a changed build's, in a mutation run) or
+  // this build's.
+  const char* gaugehost = std::getenv("VK4_TEST_GAUGEHOST");
+  if (gaugehost == nullptr || *gaugehost == '\0') gaugehost = VK4_TEST_GAUGEHOST;
+  const std::string command = std::string("\"") + gaugehost + "\" sheet \"" +
                               (dir / "states.json").string() + "\" -o \"" + sheet_file +
                               "\" --module-path \"" + test::module_dir() + "\" >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
