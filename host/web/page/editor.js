@@ -7,14 +7,14 @@ import { History } from './history.js';
 import { shownSize, snap as snapTo } from './geometry.js';
 import { api } from './stream.js';
 import {
-cssPerPanel, currentPanel, drawHotspots, onLoaded, placeGauges, pointOf, setMarks, shownView,
+  cssPerPanel, currentPanel, drawHotspots, onLoaded, placeGauges, pointOf, setMarks, shownView,
 } from './view.js';
 
 const $ = id => document.getElementById(id);
 const section = $('edit');
 const toggle = $('edit-toggle');
 const minScale = 0.25, maxScale = 8;
-const canvas = document.getElementById('panel');
+const canvas = $('panel');
 const ed = {
   active: false, token: null, generation: null,
   doc: null,             // {size, colour, gauges: [{id, module, at, scale}]}
