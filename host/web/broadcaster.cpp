@@ -4,11 +4,10 @@
 
 namespace web {
 
-uint64_t Broadcaster::post(const json& message) {
+uint64_t Broadcaster::post(json message) {
   std::lock_guard<std::mutex> lk(m_);
-  json m = {{"seq", ++seq_}};
-  for (const auto& [key, value] : message.items()) m[key] = value;
-  recent_.push_back({seq_, wire(m)});
+  message["seq"] = ++seq_;
+  recent_.push_back({seq_, wire(message)});
   if (recent_.size() > kept) recent_.pop_front();
   changed_.notify_all();
   if (on_message_) on_message_();

@@ -26,8 +26,9 @@ class Broadcaster {
   using Snapshot = std::function<std::string(uint64_t& seq)>;
   explicit Broadcaster(Snapshot snapshot) : snapshot_(std::move(snapshot)) {}
 
-  // Numbers `message` (its "seq" comes first), keeps it and wakes the readers. Returns its seq.
-  uint64_t post(const json& message);
+  // Numbers `message`, whose first member is its "seq" (any value until then), keeps it and
+  // wakes the readers. Returns its seq.
+  uint64_t post(json message);
   uint64_t seq();  // the last message's
 
   // A reader starts with seq 0 and calls next() again and again: it gets a snapshot first

@@ -220,7 +220,7 @@ void PanelRunner::publish() {
   json events = new_events(p);
   json vars = changed_vars(p);
   if (gauges.empty() && events.empty() && vars.empty() && !progress_changed_) return;
-  json m = {{"panel", panel_version_}};
+  json m = {{"seq", nullptr}, {"panel", panel_version_}};  // the broadcaster numbers it
   if (!gauges.empty()) m["gauges"] = std::move(gauges);
   if (!events.empty()) m["events"] = std::move(events);
   if (!vars.empty()) m["vars"] = std::move(vars);
@@ -229,7 +229,7 @@ void PanelRunner::publish() {
     m["model"] = model_running_;
     progress_changed_ = false;
   }
-  out_.post(m);
+  out_.post(std::move(m));
 }
 
 host::Instance* PanelRunner::gauge_at(int x, int y, PIXPOINT& local) {
