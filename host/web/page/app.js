@@ -9,11 +9,11 @@
 // The URL may say ?zoom=1 (or 0.5 ... 4, or fit), ?view=panel (the panel alone, for a
 // second screen) and ?gauges=vk4_rpm1,vk4_tgt1 (only those gauges, cropped to them).
 import { areaAt } from './geometry.js';
-import { changedSince, forPanel, mergeStates, needsPanel } from './messages.js';
+import { changedSince, forPanel, needsPanel } from './messages.js';
 import { api, connect, link, mouse } from './stream.js';
 import {
-  currentPanel, drawHotspots, due, elementStates, fit, loadPanel, onLoaded, pointOf, redraw,
-  setZoom, showOnly, shows, stats,
+  currentPanel, drawHotspots, fit, loadPanel, onLoaded, pointOf, setZoom, showOnly, shows, stats,
+  takeStates,
 } from './view.js';
 import { editing } from './editor.js';
 
@@ -57,12 +57,11 @@ function take(m) {
     document.getElementById('event-log').replaceChildren();
     window.vk4.events = [];
   }
-  const dirty = mergeStates(elementStates(), due(), m);
   if (m.events) showEvents(m.events);
   if (m.vars) showVars(m.vars);
   if (m.scenario) showScenario(m.scenario);
   if (m.model !== undefined) document.getElementById('model-running').checked = m.model;
-  redraw(dirty, m.seq);
+  takeStates(m);
 }
 
 async function receive(m) {

@@ -4,6 +4,7 @@
 // marks drawn on an overlay.
 import { api } from './stream.js';
 import { cropTo, panelPoint, shownSize } from './geometry.js';
+import { mergeStates } from './messages.js';
 
 const canvas = document.getElementById('panel');
 const overlay = document.getElementById('hotspots');
@@ -27,7 +28,6 @@ export const stats = { frames: 0, drawnSeq: 0 };
 export const currentPanel = () => panel;
 export const shownView = () => ({ ...view });
 export const shows = g => !only || only.has(g.name);
-export const elementStates = () => states;
 // The panel point under a pointer event; fractions of a pixel if not `whole`.
 export const pointOf = (ev, whole = true) =>
   panelPoint(canvas.getBoundingClientRect(), view, ev.clientX, ev.clientY, whole);
@@ -104,14 +104,18 @@ export function setZoom(z) {
   fit();
 }
 
-// Draws again at the next frame: 'all', a Set of gauge indexes, or what is already due;
-// `seq` is the last message taken in.
-export function redraw(which, seq) {
+// Draws again at the next frame: 'all', or what is already due.
+export function redraw(which) {
   if (which !== undefined) dirty = which;
-  if (seq !== undefined) lastSeq = seq;
   if (!frameRequested) { frameRequested = true; requestAnimationFrame(draw); }
 }
-export const due = () => dirty;
+
+// A stream message taken in: its element states, drawn at the next frame.
+export function takeStates(m) {
+  dirty = mergeStates(states, dirty, m);
+  lastSeq = m.seq;
+  redraw();
+}
 
 // An edit's gauge places shown at once, before the host has them.
 export function placeGauges(places) {
