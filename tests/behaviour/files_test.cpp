@@ -21,8 +21,8 @@ namespace {
 class Files : public ::testing::Test {
  protected:
   std::string write(const std::string& text) {
-    const fs::path p = fs::temp_directory_path() /
-                       ("vk4-files-" + std::to_string(++count_) + "-" +
+    const fs::path p =
+        test::temp_path("files-" + std::to_string(++count_) + "-" +
                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::ofstream(p, std::ios::binary) << text;
     written_.push_back(p);

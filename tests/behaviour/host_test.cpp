@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <random>
 
 #include "host/core/bitmap.h"
 #include "host/core/variables.h"
@@ -146,8 +145,7 @@ TEST(Layout, AModuleNamedByARelativePathIsFoundBesideTheLayout) {
   // A panel folder carries its layout and, in a folder of its own, a module; the panel is
   // opened from somewhere else.
   namespace fs = std::filesystem;
-  const fs::path dir =
-      fs::temp_directory_path() / ("vk4-layout-" + std::to_string(std::random_device{}()));
+  const fs::path dir = test::temp_path("layout");
   fs::create_directories(dir / "mods");
   const std::string file = std::string("vk4_battery") + host::module_suffix();
   fs::copy_file(test::module_file("vk4_battery"), dir / "mods" / file,

@@ -239,9 +239,7 @@ void PrintTo(const Found& f, std::ostream* os) {
 class Checks : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    scratch_ = new std::filesystem::path(
-        std::filesystem::temp_directory_path() /
-        ("vk4-checks-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed())));
+    scratch_ = new std::filesystem::path(test::temp_path("checks"));
     std::filesystem::create_directories(*scratch_);
   }
   static void TearDownTestSuite() {

@@ -235,8 +235,7 @@ TEST(Script, NoPrefixOfALineCrashesTheReader) {
 
 TEST(Script, TheTraceSaysWhichGaugeSentEachEvent) {
   // The switch's click sends the event; then the script sends it itself: from no gauge.
-  const std::string path =
-      (std::filesystem::temp_directory_path() / "vk4-trace-who-sent.jsonl").string();
+  const std::string path = test::temp_path("trace-who-sent.jsonl").string();
   {
     script::Trace trace(path);
     script::RunOptions o;

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <unistd.h>
 #endif
 
 namespace host {
@@ -38,6 +40,18 @@ inline std::string module_dir() {
 
 inline std::string module_file(std::string_view name) {
   return module_dir() + "/" + std::string(name) + host::module_suffix();
+}
+
+// A path in the temporary folder that is this process's own: CTest runs the behaviour
+// tests twice at once (with and without the sound library), so a fixed name collides.
+inline std::filesystem::path temp_path(std::string_view name) {
+#if defined(_WIN32)
+  const unsigned long pid = GetCurrentProcessId();
+#else
+  const unsigned long pid = static_cast<unsigned long>(getpid());
+#endif
+  return std::filesystem::temp_directory_path() /
+         ("vk4-" + std::to_string(pid) + "-" + std::string(name));
 }
 
 inline std::string fixture_file(std::string_view name) {
