@@ -59,6 +59,7 @@ void PanelRunner::build_live() {
   live_.host->install_all();
   live_.host->update();
   live_.host->draw();
+  holder_ = 0;
   ++bitmaps_version_;
   show(live_);
 }
@@ -92,6 +93,8 @@ void PanelRunner::loop() {
     next += std::chrono::microseconds(static_cast<int64_t>(frame_seconds * 1e6));
     {
       std::lock_guard<std::mutex> lk(m_);
+      if (live_.host->holding() && std::chrono::steady_clock::now() - held_since_ > longest_press_)
+        release_held();
       if (!scenario_ && model_running_) {
         live_.model->step(frame_seconds);
         publish();
@@ -245,21 +248,35 @@ host::Instance* PanelRunner::gauge_at(int x, int y, PIXPOINT& local) {
   return nullptr;
 }
 
-json PanelRunner::press(const MouseRequest& r) {
+void PanelRunner::release_held() {
+  // A release calls no handler: the held area only stops repeating.
+  live_.host->release();
+  holder_ = 0;
+}
+
+void PanelRunner::let_go(uint64_t presser) {
+  std::lock_guard<std::mutex> lk(m_);
+  if (!live_.host->holding() || holder_ != presser) return;
+  release_held();
+}
+
+json PanelRunner::press(const MouseRequest& r, uint64_t presser) {
   std::lock_guard<std::mutex> lk(m_);
   if (scenario_) throw BadRequest(409, "a scenario is running: stop it to use the panel");
   host::Host& h = *live_.host;
   if (!r.down) {
-    h.release();
+    release_held();
     return {{"released", true}};
   }
   PIXPOINT local{};
   host::Instance* g = gauge_at(r.x, r.y, local);
   if (g == nullptr) {
-    h.release();
+    release_held();
     return {{"gauge", nullptr}, {"handled", false}};
   }
   const bool handled = h.press(*g, local, r.button);
+  holder_ = presser;
+  held_since_ = std::chrono::steady_clock::now();
   // The click's result at once, not at the next frame.
   h.update();
   h.draw();

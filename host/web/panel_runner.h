@@ -11,6 +11,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
@@ -52,7 +53,15 @@ class PanelRunner {
   bool running() const { return running_; }
 
   // ---- taking the lock (the server's threads)
-  json press(const MouseRequest& r);  // 409 while a scenario runs
+  // A press or release by `presser`: a page's connection (its number), or 0 for a request
+  // that belongs to no connection (a POST). 409 while a scenario runs.
+  json press(const MouseRequest& r, uint64_t presser = 0);
+  // The connection `presser` is gone: the button it holds, if any, is let go at once.
+  void let_go(uint64_t presser);
+  // A press held this long is let go by the host: no real press lasts that long, and a
+  // presser that vanished without a word (a POST client) holds no button for ever.
+  static constexpr std::chrono::seconds longest_press{30};
+  void set_longest_press(std::chrono::milliseconds d) { longest_press_ = d; }  // tests
   json set_variables(const VariableSets& r);
   json set_model(bool running);
   json reset();  // the layout's panel afresh
@@ -107,6 +116,12 @@ class PanelRunner {
   json changed_vars(Panel& p);
   void loop();
   host::Instance* gauge_at(int x, int y, PIXPOINT& local);
+  void release_held();  // lock held
+
+  // Who holds the live host's button, and since when.
+  uint64_t holder_ = 0;
+  std::chrono::steady_clock::time_point held_since_;
+  std::chrono::milliseconds longest_press_ = longest_press;
 
   const std::vector<std::string> module_path_;
   const std::string instance_;

@@ -265,6 +265,7 @@ struct Server::Impl {
   explicit Impl(LivePanel& p) : panel(p) {}
   LivePanel& panel;
   std::atomic<size_t> connections{0};
+  std::atomic<uint64_t> pressers{0};
   bool loopback = false;  // bound to this computer only
   std::mutex streams_m;
   std::vector<std::weak_ptr<Stream>> streams;
@@ -405,8 +406,9 @@ class SocketStream : public Stream {
     beast::get_lowest_layer(ws_).expires_never();
     websocket::stream_base::timeout t =
         websocket::stream_base::timeout::suggested(beast::role_type::server);
-    // Pings when quiet, so that a client gone without a word is let go.
-    t.idle_timeout = 20s;
+    // Pings when quiet, so that a client gone without a word (and what it held) is let go
+    // within 10 s.
+    t.idle_timeout = 10s;
     t.keep_alive_pings = true;
     ws_.set_option(t);
     ws_.read_message_max(max_request_bytes);
@@ -426,7 +428,9 @@ class SocketStream : public Stream {
   void read() {
     ws_.async_read(in_, [self = self()](beast::error_code ec, size_t) {
       if (ec) {
+        // Closed, reset or silent past its pings: the page is gone, and so is its press.
         self->ended_ = true;
+        self->s_.panel.runner().let_go(self->presser_);
         return;
       }
       self->request(beast::buffers_to_string(self->in_.data()));
@@ -446,7 +450,7 @@ class SocketStream : public Stream {
         if (!r.is_object() || !r.contains("mouse"))
           throw BadRequest(400, "expected {\"id\": ..., \"mouse\": {...}}");
         if (r.contains("id")) reply["reply"] = r["id"];
-        reply["result"] = s_.panel.runner().press(read_mouse(r["mouse"]));
+        reply["result"] = s_.panel.runner().press(read_mouse(r["mouse"]), presser_);
       } catch (const BadRequest& e) {
         reply["status"] = e.status;
         reply["error"] = e.what();
@@ -471,6 +475,8 @@ class SocketStream : public Stream {
 
   websocket::stream<beast::tcp_stream> ws_;
   beast::flat_buffer in_;
+  // This page's number as a presser: what it holds is let go when it goes.
+  const uint64_t presser_ = ++s_.pressers;
 };
 
 // One HTTP connection: requests one after another (keep-alive), until it turns into a

@@ -249,6 +249,65 @@ TEST_F(Serve, ThePageSocketStreamsAndTakesPresses) {
   page.send(R"({"mouse": {"action": "up"}})");
 }
 
+// The seq of the latest `event` in the panel's log of its latest events (0: none).
+uint64_t latest(web::LivePanel& panel, const std::string& event) {
+  uint64_t seq = 0;
+  const json s = json::parse(panel.runner().snapshot(seq));
+  uint64_t last = 0;
+  for (const json& e : s["events"])
+    if (e["event"] == event) last = e["seq"];
+  return last;
+}
+
+TEST_F(Serve, APressEndsWithThePageThatPressedAndNeverOutlivesTheLongestPress) {
+  using std::chrono::milliseconds;
+  const auto wait = [](int ms) { std::this_thread::sleep_for(milliseconds(ms)); };
+  client().Post("/api/model", R"({"running": true})", "application/json");
+  // Areas that repeat while held: the heading knob's left half (the bug turns left) and
+  // START (the selected engine's starter), each at its middle on the panel.
+  const std::tuple<const char*, int, int, const char*> held[] = {
+      {"vk4_knob_heading", 633, 155, "0x10158"},
+      {"vk4_engstart", 861, 856, "0x102FC"},
+  };
+  for (const auto& [gauge, x, y, event] : held) {
+    SCOPED_TRACE(gauge);
+    const std::string down = json{{"action", "down"}, {"x", x}, {"y", y}}.dump();
+    // Over the socket: the page goes (its socket closes without a word) and the press with
+    // it; another page that comes and goes meanwhile lets go of nothing.
+    {
+      auto presser = std::make_unique<PageSocket>(port);
+      presser->read();
+      presser->send(R"({"id": 1, "mouse": )" + down + "}");
+      wait(700);
+      const uint64_t firing = latest(*panel, event);
+      ASSERT_GT(firing, 0u) << "the held area repeats";
+      PageSocket(port).read();
+      wait(300);
+      EXPECT_GT(latest(*panel, event), firing) << "a page that held nothing took the press";
+      presser.reset();
+      wait(200);
+      const uint64_t gone = latest(*panel, event);
+      wait(600);
+      EXPECT_EQ(latest(*panel, event), gone) << "the press outlived its page";
+    }
+    // Over POST (no connection owns it): the host lets go after the longest press.
+    panel->runner().set_longest_press(milliseconds(1000));
+    auto r = client().Post("/api/mouse", down, "application/json");
+    ASSERT_EQ(r->status, 200) << r->body;
+    EXPECT_EQ(json::parse(r->body)["gauge"], gauge);
+    wait(700);
+    const uint64_t firing = latest(*panel, event);
+    wait(200);
+    EXPECT_GT(latest(*panel, event), firing) << "held by POST, it repeats";
+    wait(400);
+    const uint64_t let_go = latest(*panel, event);
+    wait(500);
+    EXPECT_EQ(latest(*panel, event), let_go) << "held past the longest press";
+    panel->runner().set_longest_press(web::PanelRunner::longest_press);
+  }
+  client().Post("/api/reset", "{}", "application/json");
+}
+
 TEST_F(Serve, BitmapsAndFontsAreServedOnceForGood) {
   auto c = client();
   const json p = json::parse(c.Get("/api/panel")->body);

@@ -172,6 +172,12 @@ const release = ev => {
 };
 canvas.addEventListener('pointerup', release);
 canvas.addEventListener('pointercancel', release);
+canvas.addEventListener('lostpointercapture', release);
+// A page hidden, left or out of focus holds no button: its release may never come.
+const releaseAll = () => { if (pressed !== null) release({ pointerId: pressed }); };
+document.addEventListener('visibilitychange', () => { if (document.hidden) releaseAll(); });
+window.addEventListener('pagehide', releaseAll);
+window.addEventListener('blur', releaseAll);
 canvas.addEventListener('contextmenu', ev => ev.preventDefault());
 
 // ---- controls
