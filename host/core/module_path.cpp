@@ -70,6 +70,8 @@ bool is_module_path(const std::string& arg) {
 
 std::optional<std::string> find_module(const std::string& name,
                                        const std::vector<std::string>& path) {
+  // A NUL would end the file name early: "a.so\0" is no module, not a.so.
+  if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
   for (const std::string& d : path) {
     const fs::path p = fs::path(d) / (name + module_suffix());
     if (fs::exists(p)) return p.string();
@@ -123,7 +125,8 @@ std::vector<std::string> closest_modules(const std::string& name,
 
 std::string resolve_module(const std::string& arg, const std::vector<std::string>& path) {
   if (is_module_path(arg)) {
-    if (!fs::exists(arg)) throw std::runtime_error(arg + ": no such file");
+    if (arg.find('\0') != std::string::npos || !fs::exists(arg))
+      throw std::runtime_error(arg + ": no such file");
     return arg;
   }
   if (auto found = find_module(arg, path)) return *found;

@@ -223,6 +223,14 @@ json EditSession::save(const json& r) {
   const std::string text = text_ ? host::edited_layout_text(*text_, saved_, layout, origin)
                                  : host::new_layout_text(layout);
   const bool changed = text != text_;
+  // Read back as the next start will read it, before it replaces anything: a text the
+  // loader refuses is never written.
+  host::Layout saved;
+  try {
+    saved = host::parse_layout(text, path_);
+  } catch (const std::exception& e) {
+    throw BadRequest(500, std::string("not saved, as the file would not load again: ") + e.what());
+  }
   try {
     if (changed) write_atomically(path_, text);
   } catch (const std::exception& e) {
@@ -230,7 +238,7 @@ json EditSession::save(const json& r) {
   }
   // The file now holds this layout: each gauge's place in it is where it is now.
   text_ = text;
-  saved_ = host::parse_layout(text, path_);
+  saved_ = std::move(saved);
   for (auto& [id, at] : origin_) at = -1;
   for (size_t i = 0; i < ids_.size(); ++i) {
     origin_[ids_[i]] = static_cast<int>(i);

@@ -1,6 +1,7 @@
 #include "host/web/layout_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <filesystem>
 
 #include "host/core/text_file.h"
+#include "host/web/leftovers.h"
 
 namespace fs = std::filesystem;
 
@@ -39,19 +41,32 @@ LayoutFile read_layout_file(const std::string& path) {
   return f;
 }
 
+std::string temp_prefix(const std::string& path) {
+  return "." + fs::path(path).filename().string() + ".";
+}
+
 void write_atomically(const std::string& path, const std::string& text) {
   const fs::path target(path);
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  const std::string temp =
-      (dir / ("." + target.filename().string() + "." + host::random_hex(12) + ".tmp")).string();
-  std::error_code ec;
-  const auto old = fs::status(target, ec);
-  const mode_t mode = ec || !fs::exists(old) ? 0644 : static_cast<mode_t>(old.permissions()) & 0777;
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  const std::string temp = (dir / own_name(temp_prefix(path), ".tmp")).string();
+  struct stat old {};
+  const bool replacing = ::stat(path.c_str(), &old) == 0;
+  const int fd =
+      ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0644);
   if (fd < 0)
     throw std::runtime_error("cannot write in " + dir.string() + ": " + std::strerror(errno));
-  size_t done = 0;
   bool ok = true;
+  if (replacing) {
+    // The old file's owner and group; where the owner is not this process's to give (it is
+    // not root), the group alone, which a member of it may give. Then the old mode, which
+    // the umask does not touch here.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+      // Neither: the new file is this process's and its group's, as any new file is.
+    }
+    ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+  }
+  size_t done = 0;
   while (ok && done < text.size()) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;

@@ -60,6 +60,7 @@ void PanelRunner::build_live() {
   live_.host->update();
   live_.host->draw();
   holder_ = 0;
+  others_.clear();
   ++bitmaps_version_;
   show(live_);
 }
@@ -292,6 +293,13 @@ json PanelRunner::set_variables(const VariableSets& r) {
   std::lock_guard<std::mutex> lk(m_);
   if (scenario_) throw BadRequest(409, "a scenario is running: stop it to use the panel");
   host::Host& h = *live_.host;
+  std::set<uint32_t> added;
+  for (auto [var, value] : r.sets)
+    if (sim::find_var(var) == nullptr && !others_.contains(var)) added.insert(var);
+  if (others_.size() + added.size() > max_other_variables)
+    throw BadRequest(409, "the panel keeps at most " + std::to_string(max_other_variables) +
+                              " variables beyond the simulator's list; nothing was set");
+  others_.merge(added);
   for (auto [var, value] : r.sets) h.variables().set(var, value);
   h.update();
   h.draw();

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,6 +63,10 @@ class PanelRunner {
   // presser that vanished without a word (a POST client) holds no button for ever.
   static constexpr std::chrono::seconds longest_press{30};
   void set_longest_press(std::chrono::milliseconds d) { longest_press_ = d; }  // tests
+  // Sets variables: those of the simulator's list, and up to max_other_variables numbers
+  // beyond it (a gauge of another panel may read them); more are refused (409), so that
+  // no client grows the host without bound.
+  static constexpr size_t max_other_variables = 1024;
   json set_variables(const VariableSets& r);
   json set_model(bool running);
   json reset();  // the layout's panel afresh
@@ -117,6 +122,8 @@ class PanelRunner {
   void loop();
   host::Instance* gauge_at(int x, int y, PIXPOINT& local);
   void release_held();  // lock held
+
+  std::set<uint32_t> others_;  // the numbers beyond the simulator's list set on the live host
 
   // Who holds the live host's button, and since when.
   uint64_t holder_ = 0;

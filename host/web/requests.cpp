@@ -32,13 +32,25 @@ std::string text(const json& r, const char* key, const char* fallback, const cha
   return r[key].get<std::string>();
 }
 
+// A name as a request gives it: a text of 1 to max_name_bytes bytes without control
+// characters.
+std::string name_in(const json& v, const std::string& what) {
+  if (!v.is_string()) throw BadRequest(400, what + " is not a text");
+  const std::string& s = v.get_ref<const std::string&>();
+  if (s.empty() || s.size() > max_name_bytes)
+    throw BadRequest(400, what + " is 1 to " + std::to_string(max_name_bytes) + " bytes long");
+  for (unsigned char c : s)
+    if (c < 0x20 || c == 0x7F) throw BadRequest(400, what + " holds a control character");
+  return s;
+}
+
 // One {"var": number or name, "value": number or text} of a request.
 std::pair<uint32_t, double> assignment(const json& r) {
   if (!r.is_object() || !r.contains("var") || !r.contains("value"))
     throw BadRequest(400, "expected {\"var\": ..., \"value\": ...}");
   std::optional<uint32_t> var;
   if (r["var"].is_string())
-    var = sim::parse_variable(r["var"].get<std::string>());
+    var = sim::parse_variable(name_in(r["var"], "\"var\""));
   else if (r["var"].is_number_unsigned() && r["var"].get<uint64_t>() <= UINT32_MAX)
     var = static_cast<uint32_t>(r["var"].get<uint64_t>());
   if (!var || *var == 0)
@@ -61,7 +73,7 @@ GaugeEdit gauge_edit(const json& g, int last_id) {
   } else {
     if (!g.contains("module") || !g["module"].is_string())
       throw BadRequest(400, "a new gauge names its \"module\"");
-    e.module = g["module"].get<std::string>();
+    e.module = name_in(g["module"], "\"module\"");
   }
   if (!g.contains("at") || !g["at"].is_array() || g["at"].size() != 2)
     throw BadRequest(400, "\"at\" is [x, y]");
@@ -126,7 +138,7 @@ bool read_model_running(const json& r) {
 ScenarioRequest read_scenario(const json& r) {
   if (!r.is_object() || !r.contains("name") || !r["name"].is_string())
     throw BadRequest(400, "expected {\"name\": \"a scenario of the list\", \"speed\": 1}");
-  ScenarioRequest s{r["name"].get<std::string>(), 1};
+  ScenarioRequest s{name_in(r["name"], "\"name\""), 1};
   if (r.contains("speed")) {
     if (!r["speed"].is_number() ||
         !(r["speed"].get<double>() >= 1 && r["speed"].get<double>() <= 64))

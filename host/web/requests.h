@@ -78,6 +78,9 @@ struct EditRequest {
   std::vector<GaugeEdit> gauges;
 };
 inline constexpr size_t max_edit_gauges = 1000;
+// A name in a request (a module, a variable, a scenario): at most this many bytes, and no
+// control character (a NUL would cut the name short where the system reads it).
+inline constexpr size_t max_name_bytes = 128;
 EditRequest read_edit(const json& r, int last_id);
 
 // {"token"} alone.

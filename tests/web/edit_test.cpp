@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -136,10 +137,18 @@ TEST_F(Edit, OnlyThePageThatOpenedTheSessionEdits) {
 TEST_F(Edit, SaveWritesTheWholeFileBesideItAndRenamesIt) {
   auto p = open(file);
   const std::string t = moved_rpm(*p);
-  ::chmod(file.c_str(), 0640);
+  // A mode the usual umask would narrow, and (where this test may give them) another
+  // owner and group: the new file takes all three.
+  ::chmod(file.c_str(), 0666);
+  const mode_t mask = ::umask(022);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(file.c_str(), 4321, 8765), 0);
+  }
   // A reader that has the file open keeps the old text: the new one is another file.
   std::ifstream reader(file, std::ios::binary);
   const web::Answer a = post(*p, "/api/edit/save", {{"token", t}});
+  ::umask(mask);
   ASSERT_EQ(a.status, 200) << a.body;
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(reader), {}), layout_text);
   std::string expected = layout_text;
@@ -147,7 +156,10 @@ TEST_F(Edit, SaveWritesTheWholeFileBesideItAndRenamesIt) {
   EXPECT_EQ(read(file), expected);
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0640u) << "the file's permissions are kept";
+  EXPECT_EQ(st.st_mode & 0777, 0666u) << "the file's permissions are kept";
+  if (root) {
+    EXPECT_EQ(std::pair(st.st_uid, st.st_gid), std::pair(4321u, 8765u)) << "its owner";
+  }
   // Nothing else is left in the folder.
   EXPECT_EQ(files(), std::vector<std::string>{"panel.json"});
 }
@@ -203,6 +215,44 @@ TEST_F(Edit, AChangeOnDiskIsNotOverwritten) {
   EXPECT_EQ(read(file), expected);
 }
 
+TEST_F(Edit, WhatAKilledServerLeftIsRemovedAtTheNextStartAndNothingElse) {
+  // A process that has ended: its id names what it left.
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string dead = std::to_string(gone), alive = std::to_string(::getpid());
+  const fs::path temp = fs::temp_directory_path();
+  const std::vector<fs::path> left = {dir / (".panel.json." + dead + "-0a1b.tmp"),
+                                      temp / ("gaugehost-serve-" + dead + "-0a1b")};
+  const std::vector<fs::path> kept = {
+      dir / (".panel.json." + alive + "-0a1b.tmp"),  // a running server's save
+      dir / (".other.json." + dead + "-0a1b.tmp"),   // another layout's
+      dir / ".panel.json.0a1b.tmp",                  // no process's
+      temp / ("gaugehost-serve-" + alive + "-0a1b")};
+  std::ofstream(left[0]) << "x";
+  fs::create_directories(left[1] / "modules");
+  std::ofstream(left[1] / "modules" / "vk4_rpm1.so") << "x";
+  for (const fs::path& f : kept) std::ofstream(f) << "x";
+  std::string scratch;
+  {
+    auto p = open(file);
+    for (const fs::path& f : left) EXPECT_FALSE(fs::exists(f)) << f;
+    for (const fs::path& f : kept) EXPECT_TRUE(fs::exists(f)) << f;
+    const std::string t = moved_rpm(*p);
+    ASSERT_EQ(post(*p, "/api/edit/save", {{"token", t}}).status, 200);
+    // Its own scratch folder (the modules it probed), named with its id, is gone when it
+    // stops.
+    for (const auto& e : fs::directory_iterator(temp))
+      if (e.path().filename().string().rfind("gaugehost-serve-" + alive + "-", 0) == 0 &&
+          e.path() != kept[3])
+        scratch = e.path().string();
+    EXPECT_FALSE(scratch.empty());
+  }
+  EXPECT_FALSE(fs::exists(scratch));
+  fs::remove(kept[3]);
+}
+
 TEST_F(Edit, AReloadOfAFileThatIsNotALayoutChangesNothing) {
   auto p = open(file);
   const std::string t = moved_rpm(*p);
@@ -255,6 +305,18 @@ TEST_F(Edit, NothingOutsideTheLayoutsFolderIsWrittenOrLoaded) {
     EXPECT_EQ(a.status, 400) << m;
     EXPECT_NE(a.body.find("on the module path"), std::string::npos) << a.body;
   }
+  // A name with a NUL (the file system would read "vk4_rpm2.so"), a control character or
+  // no end is refused where it comes in, and the file saved after it loads again.
+  for (const std::string& m : {std::string("vk4_rpm2.so\0", 12), std::string("vk4_rpm2\0", 9),
+                               std::string("vk4_rpm2\n"), std::string(129, 'v')}) {
+    json more = gauges(*p);
+    more.push_back(json::object({{"module", m}, {"at", {0, 0}}}));
+    const web::Answer a = post(*p, "/api/edit", request(t, more));
+    EXPECT_EQ(a.status, 400) << a.body;
+    EXPECT_EQ(json::parse(a.body).value("error", "").rfind("\"module\" ", 0), 0u) << a.body;
+  }
+  ASSERT_EQ(post(*p, "/api/edit/save", {{"token", t}}).status, 200);
+  EXPECT_NO_THROW(host::read_layout(link.string()));
   EXPECT_EQ(p->panel()["gauges"].size(), 3u);
   EXPECT_EQ(web::answer(*p, "GET", "/api/edit/palette/..%2Fvk4_rpm1.png", "").status, 404);
   EXPECT_EQ(web::answer(*p, "GET", "/api/edit/palette/../vk4_rpm1.png", "").status, 404);

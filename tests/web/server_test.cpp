@@ -397,6 +397,46 @@ TEST_F(Serve, VariablesAreSetByNumberOrName) {
             400);
 }
 
+// This process's resident memory, in bytes.
+long resident() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, rss = 0;
+  statm >> pages >> rss;
+  return rss * sysconf(_SC_PAGESIZE);
+}
+
+TEST_F(Serve, NumbersBeyondTheSimulatorsListAreKeptUpToALimit) {
+  // 1024 numbers beyond the list are kept; then nothing more, a whole list refused at once,
+  // and the memory stays where it was through a million more. The list's own variables
+  // are always set.
+  web::VariableSets sets;
+  sets.list = true;
+  for (uint32_t n = 0; n < 1024; ++n) sets.sets.emplace_back(0x70000000 + n, 1.0);
+  ASSERT_NO_THROW(panel->runner().set_variables(sets));
+  auto c = client();
+  auto one_more = c.Post("/api/vars", R"({"var": 1879049216, "value": 1})", "application/json");
+  EXPECT_EQ(one_more->status, 409);
+  EXPECT_NE(reason(one_more).value("error", "").find("at most 1024 variables beyond"),
+            std::string::npos)
+      << one_more->body;
+  EXPECT_EQ(c.Post("/api/vars", R"({"var": 1879048192, "value": 2})", "application/json")->status,
+            200)
+      << "one of those kept is set again";
+  EXPECT_EQ(c.Post("/api/vars", R"({"var": "deice", "value": 0})", "application/json")->status,
+            200);
+  const long before = resident();
+  for (uint32_t from = 0x71000000; from < 0x71000000 + 1000000; from += 256) {
+    web::VariableSets more;
+    more.list = true;
+    for (uint32_t n = from; n < from + 256; ++n) more.sets.emplace_back(n, 1.0);
+    EXPECT_THROW(panel->runner().set_variables(more), web::BadRequest);
+  }
+  EXPECT_LT(resident() - before, 4L << 20) << "a million numbers grew the server";
+  EXPECT_EQ(panel->runner().snapshot(*std::make_unique<uint64_t>()).find("1879048192"),
+            std::string::npos);
+  client().Post("/api/reset", "{}", "application/json");
+}
+
 TEST_F(Serve, BadRequestsGetA4xxAnswerWithAReason) {
   auto c = client();
   struct Case {
@@ -443,6 +483,16 @@ TEST_F(Serve, BadRequestsGetA4xxAnswerWithAReason) {
       {"POST", "/api/scenario/stop", "{}", 409, "no scenario is running"},
       {"POST", "/api/scenario", R"({"name": "switches.scn", "speed": 1000})", 400, "\"speed\""},
       {"POST", "/api/vars", std::string(100 * 1024, 'x'), 413, "larger than 65536 bytes"},
+      // Names are checked where they come in: a NUL would cut one short further on.
+      {"POST", "/api/vars", R"({"var": "battery_master\u0000", "value": 1})", 400,
+       "\"var\" holds a control character"},
+      {"POST", "/api/vars", R"({"var": "battery\nmaster", "value": 1})", 400,
+       "\"var\" holds a control character"},
+      {"POST", "/api/vars", R"({"var": ")" + std::string(129, 'a') + R"(", "value": 1})", 400,
+       "\"var\" is 1 to 128 bytes long"},
+      {"POST", "/api/scenario", R"({"name": "switches.scn\u0000"})", 400,
+       "\"name\" holds a control character"},
+      {"POST", "/api/scenario", R"({"name": ""})", 400, "\"name\" is 1 to 128 bytes long"},
   };
   for (const Case& k : cases) {
     httplib::Request req;

@@ -1,0 +1,45 @@
+#include "host/web/leftovers.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "host/core/text_file.h"
+
+namespace fs = std::filesystem;
+
+namespace web {
+namespace {
+
+// Whether a process with this id runs (one of another user counts: it may be a server).
+bool running(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+
+}  // namespace
+
+std::string own_name(const std::string& prefix, const std::string& suffix) {
+  return prefix + std::to_string(::getpid()) + "-" + host::random_hex(12) + suffix;
+}
+
+void remove_leftovers(const std::string& folder, const std::string& prefix,
+                      const std::string& suffix) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= prefix.size() + suffix.size() || name.rfind(prefix, 0) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+      continue;
+    // The id: digits up to the dash.
+    size_t at = prefix.size();
+    long pid = 0;
+    while (at < name.size() && name[at] >= '0' && name[at] <= '9' && pid < 100000000)
+      pid = pid * 10 + (name[at++] - '0');
+    if (at == prefix.size() || at >= name.size() || name[at] != '-' || running(pid)) continue;
+    std::error_code ignored;
+    fs::remove_all(it->path(), ignored);
+  }
+}
+
+}  // namespace web
