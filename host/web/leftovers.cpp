@@ -14,7 +14,9 @@ namespace web {
 namespace {
 
 // Whether a process with this id runs (one of another user counts: it may be a server).
-bool running(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+bool running(long pid) {
+  return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
 
 }  // namespace
 

@@ -71,6 +71,7 @@ void PanelRunner::show(Panel& p) {
   p.shown.clear();
   p.events_seen = 0;
   ++panel_version_;
+  described_.reset();
   vars_sent_.clear();
 }
 
@@ -108,6 +109,13 @@ void PanelRunner::loop() {
 }
 
 json PanelRunner::describe() {
+  // Made once for each panel shown and each layout: the areas' labels come from clicking
+  // copies of the modules, far too slow for every request.
+  if (!described_) described_ = describe_afresh();
+  return *described_;
+}
+
+json PanelRunner::describe_afresh() {
   Panel& p = shown();
   fonts_.clear();
   json gauges = json::array();
@@ -330,6 +338,7 @@ void PanelRunner::set_layout(host::Layout layout) {
   const bool backdrop = layout.width != layout_.width || layout.height != layout_.height ||
                         layout.colour != layout_.colour;
   layout_ = std::move(layout);
+  described_.reset();
   if (backdrop) draw_backdrop();
 }
 

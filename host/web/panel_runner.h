@@ -81,7 +81,9 @@ class PanelRunner {
 
   // ---- lock held
   // The panel shown as the page draws it: size, backdrop, gauges, fonts, versions; "edit"
-  // is null (the edit session fills it in).
+  // is null (the edit session fills it in). Made again only when the panel shown or its
+  // layout changes: the mouse areas' labels say what a click sends on the panel as it
+  // was then.
   json describe();
   // After any change: what changed since the last message, as one message.
   void publish();
@@ -116,6 +118,7 @@ class PanelRunner {
   void show(Panel& p);
   Panel& shown() { return scenario_ ? *scenario_ : live_; }
   void draw_backdrop();
+  json describe_afresh();
   static json event_json(const Logged& l);  // a key event as the page lists it
   json new_events(Panel& p);
   json changed_vars(Panel& p);
@@ -140,6 +143,7 @@ class PanelRunner {
   host::Layout layout_;
   std::string backdrop_;  // the panel's colour and placards, a base64 PNG
   std::vector<std::string> fonts_;
+  std::optional<json> described_;  // describe()'s answer until the panel or layout changes
   std::deque<Logged> log_;
   std::map<uint32_t, double> vars_sent_;  // each variable's value as last sent
   json progress_ = {{"state", "idle"}};

@@ -8,6 +8,8 @@
 #include <deque>
 #include <fstream>
 #include <iterator>
+#include <list>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -218,10 +220,38 @@ bool loopback_name(std::string_view h) {
   return !ec && a.is_loopback();
 }
 
-// Why a request that acts on the panel is refused, or "" if it is not.
+// Whether a Host header names this computer on a server open to the network: an address
+// (any: it is how a tablet finds the panel), localhost, or this computer's own name (also
+// with ".local"), with a port or without. Any other name may be a rebinding site's.
+bool address_or_own_name(std::string_view h) {
+  if (h.rfind('[', 0) == 0) {
+    const size_t end = h.find(']');
+    if (end == std::string_view::npos || (end + 1 < h.size() && h[end + 1] != ':')) return false;
+    boost::system::error_code ec;
+    net::ip::make_address_v6(std::string(h.substr(1, end - 1)), ec);
+    return !ec;
+  }
+  std::string name(h.substr(0, h.find(':')));
+  boost::system::error_code ec;
+  net::ip::make_address_v4(name, ec);
+  if (!ec || loopback_name(h)) return true;
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (name.size() > 6 && name.ends_with(".local")) name.resize(name.size() - 6);
+  std::string own = net::ip::host_name(ec);
+  for (char& c : own) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return !ec && !own.empty() && name == own;
+}
+
+// Why a request is refused for where it comes from, or "" if it is not.
 std::string forbidden(const http::request<http::string_body>& req, bool loopback) {
   const auto host = req[http::field::host];
   const std::string_view h(host.data(), host.size());
+  // A browser says which site a request comes from: a page of another site (or of another
+  // port of this computer) neither acts on the panel nor loads its API; following a link
+  // to the page is fine.
+  const auto site = req["Sec-Fetch-Site"];
+  if ((site == "cross-site" || site == "same-site") && req["Sec-Fetch-Mode"] != "navigate")
+    return "a page of another site may not use this panel";
   // A page of another site may not drive the panel: a browser names the page's origin,
   // and only the panel's own page may press, set or run anything. (Scripts send none.)
   if (req.count(http::field::origin) > 0) {
@@ -235,17 +265,12 @@ std::string forbidden(const http::request<http::string_body>& req, bool loopback
   // name was made to point here (DNS rebinding) would otherwise pass the Origin check.
   if (loopback && !loopback_name(h))
     return "this panel answers to 127.0.0.1, localhost or [::1] only, not to " + std::string(h);
+  if (!loopback && !address_or_own_name(h))
+    return "this panel answers to its addresses, localhost and this computer's name only, not "
+           "to " +
+           std::string(h);
   return "";
 }
-
-// An open connection, counted while it lives.
-struct Counted {
-  explicit Counted(std::atomic<size_t>& n) : n_(n) { ++n_; }
-  ~Counted() { --n_; }
-  Counted(const Counted&) = delete;
-  Counted& operator=(const Counted&) = delete;
-  std::atomic<size_t>& n_;
-};
 
 // While set, news from the panel on this thread wakes no stream yet (see SocketStream).
 thread_local bool holding_wakes = false;
@@ -260,6 +285,13 @@ struct HoldWakes {
 }  // namespace
 
 class Stream;
+class Connection;
+
+// Where a connection comes from: another computer's are counted per address.
+struct Peer {
+  net::ip::address address;
+  bool remote = false;  // not this computer (its address is not the one it reached us at)
+};
 
 struct Server::Impl {
   explicit Impl(LivePanel& p) : panel(p) {}
@@ -267,6 +299,18 @@ struct Server::Impl {
   std::atomic<size_t> connections{0};
   std::atomic<uint64_t> pressers{0};
   bool loopback = false;  // bound to this computer only
+
+  // Who gets in. A connection with no request in hand (idle between requests, or its
+  // header still coming) is "waiting"; the oldest waiting one is closed to make room for a
+  // new one, so that idle and slow connections never lock a page out. Only when every
+  // connection is busy or a stream is a new one refused.
+  std::mutex admission_m;
+  std::map<net::ip::address, size_t> remote_connections;
+  std::list<std::weak_ptr<Connection>> waiting;  // oldest first
+  // Room for a connection from `peer`, made by closing a waiting one if need be.
+  bool admit(const Peer& peer);
+  void count(const Peer& peer, int by);
+  size_t remote_connections_of(const Peer& peer);
   std::mutex streams_m;
   std::vector<std::weak_ptr<Stream>> streams;
   net::io_context ioc;
@@ -278,12 +322,24 @@ struct Server::Impl {
   void wake_streams();
 };
 
+// An open connection, counted while it lives (in all, and per address for another
+// computer's).
+struct Counted {
+  Counted(Server::Impl& s, Peer peer) : s_(s), peer_(std::move(peer)) { s_.count(peer_, 1); }
+  ~Counted() { s_.count(peer_, -1); }
+  Counted(const Counted&) = delete;
+  Counted& operator=(const Counted&) = delete;
+  Server::Impl& s_;
+  const Peer peer_;
+};
+
 // A client following the stream: it takes every message after the last it got, one write
 // at a time, whenever the panel has news. A client that reads slowly skips ahead (it gets a
 // snapshot) instead of piling messages up here.
 class Stream : public std::enable_shared_from_this<Stream> {
  public:
-  Stream(Server::Impl& s, net::any_io_executor ex) : s_(s), count_(s.connections), ex_(ex) {}
+  Stream(Server::Impl& s, const Peer& peer, net::any_io_executor ex)
+      : s_(s), count_(s, peer), ex_(ex) {}
   virtual ~Stream() = default;
   void wake() {
     net::post(ex_, [self = shared_from_this()] { self->pump(); });
@@ -341,8 +397,8 @@ class Stream : public std::enable_shared_from_this<Stream> {
 // small, and on loopback or a home network compressing costs more time than it saves.
 class EventStream : public Stream {
  public:
-  EventStream(Server::Impl& s, beast::tcp_stream&& stream)
-      : Stream(s, stream.get_executor()),
+  EventStream(Server::Impl& s, const Peer& peer, beast::tcp_stream&& stream)
+      : Stream(s, peer, stream.get_executor()),
         stream_(std::move(stream)),
         timer_(stream_.get_executor()) {}
   void start(unsigned version) {
@@ -400,8 +456,8 @@ class EventStream : public Stream {
 // mouse in ({"id": n, "mouse": {...}}, answered {"reply": n, "result" or "error"}).
 class SocketStream : public Stream {
  public:
-  SocketStream(Server::Impl& s, beast::tcp_stream&& stream)
-      : Stream(s, stream.get_executor()), ws_(std::move(stream)) {}
+  SocketStream(Server::Impl& s, const Peer& peer, beast::tcp_stream&& stream)
+      : Stream(s, peer, stream.get_executor()), ws_(std::move(stream)) {}
   void start(http::request<http::string_body> req) {
     beast::get_lowest_layer(ws_).expires_never();
     websocket::stream_base::timeout t =
@@ -483,19 +539,49 @@ class SocketStream : public Stream {
 // stream or closes.
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(Server::Impl& s, tcp::socket&& socket) : s_(s), stream_(std::move(socket)) {}
+  Connection(Server::Impl& s, tcp::socket&& socket, Peer peer)
+      : s_(s), stream_(std::move(socket)), peer_(std::move(peer)) {}
+  ~Connection() {
+    std::lock_guard<std::mutex> lk(s_.admission_m);
+    leave(s_.waiting);
+  }
 
   void start() {
-    // Counted from here; beyond the limit only a 503.
-    if (s_.connections >= max_connections)
-      return refuse(503, "the server has " + std::to_string(max_connections) +
-                             " connections open; try again soon");
-    count_.emplace(s_.connections);
+    // Counted from here; with no room to be made, only a 503.
+    if (!s_.admit(peer_))
+      return refuse(503, peer_.remote && s_.remote_connections_of(peer_) >= max_per_address
+                             ? "this address has " + std::to_string(max_per_address) +
+                                   " connections open; try again soon"
+                             : "the server has " + std::to_string(max_connections) +
+                                   " connections open; try again soon");
+    count_.emplace(s_, peer_);
     read();
   }
 
+  const Peer& peer() const { return peer_; }
+  // Out of the server's list of waiting connections (its admission lock held).
+  void leave(std::list<std::weak_ptr<Connection>>& list) {
+    if (in_list_) list.erase(*in_list_);
+    in_list_.reset();
+  }
+  // Closes the connection if it is still waiting for a request (on its own strand).
+  void evict() {
+    net::post(stream_.get_executor(), [self = shared_from_this()] {
+      if (self->waiting_) self->close();
+    });
+  }
+
  private:
+  // Waiting for a request (evictable) or not; kept in the server's list of waiting ones.
+  void wait(bool on) {
+    waiting_ = on;
+    std::lock_guard<std::mutex> lk(s_.admission_m);
+    leave(s_.waiting);
+    if (on) in_list_ = s_.waiting.insert(s_.waiting.end(), weak_from_this());
+  }
+
   void read() {
+    wait(true);
     parser_.emplace();
     parser_->body_limit(max_request_bytes);
     parser_->header_limit(16 * 1024);
@@ -508,6 +594,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void header(beast::error_code ec) {
+    wait(false);
     if (quiet_end(ec)) return close();
     if (ec) return malformed(ec);
     const auto& req = parser_->get();
@@ -521,16 +608,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
     const std::string_view path = target.substr(0, target.find('?'));
     const bool upgrade =
         req.method() == http::verb::get && path == "/api/ws" && websocket::is_upgrade(req);
-    if (upgrade || req.method() != http::verb::get)
-      if (const std::string why = forbidden(req, s_.loopback); !why.empty())
-        return refuse(403, why);
+    // Reading as well as acting: a rebinding site must not read the panel's state either.
+    if (const std::string why = forbidden(req, s_.loopback); !why.empty()) return refuse(403, why);
     if (upgrade) {
-      auto ws = std::make_shared<SocketStream>(s_, std::move(stream_));
+      auto ws = std::make_shared<SocketStream>(s_, peer_, std::move(stream_));
       count_.reset();  // the stream counts itself
       return ws->start(parser_->release());
     }
     if (req.method() == http::verb::get && path == "/api/stream") {
-      auto sse = std::make_shared<EventStream>(s_, std::move(stream_));
+      auto sse = std::make_shared<EventStream>(s_, peer_, std::move(stream_));
       count_.reset();
       sse->start(req.version());
       return s_.add(sse);
@@ -603,6 +689,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // dropped for a moment, so that closing does not reset the connection before the
   // client has read the answer.
   void linger() {
+    wait(true);  // nothing more to do here: it makes room first
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
     stream_.expires_after(1s);
@@ -631,6 +718,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   Server::Impl& s_;
   beast::tcp_stream stream_;
+  const Peer peer_;
+  bool waiting_ = false;                                                   // on the strand
+  std::optional<std::list<std::weak_ptr<Connection>>::iterator> in_list_;  // admission_m
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   std::optional<Counted> count_;
@@ -651,9 +741,56 @@ void Server::Impl::accept() {
       return;
     }
     socket.set_option(tcp::no_delay(true));  // small messages go out at once
-    std::make_shared<Connection>(*this, std::move(socket))->start();
+    Peer peer;
+    beast::error_code e;
+    peer.address = socket.remote_endpoint(e).address();
+    peer.remote = !e && peer.address != socket.local_endpoint(e).address();
+    if (e) return accept();  // gone already
+    std::make_shared<Connection>(*this, std::move(socket), std::move(peer))->start();
     accept();
   });
+}
+
+void Server::Impl::count(const Peer& peer, int by) {
+  connections += by;
+  if (!peer.remote) return;
+  std::lock_guard<std::mutex> lk(admission_m);
+  size_t& n = remote_connections[peer.address];
+  n += by;
+  if (n == 0) remote_connections.erase(peer.address);
+}
+
+size_t Server::Impl::remote_connections_of(const Peer& peer) {
+  std::lock_guard<std::mutex> lk(admission_m);
+  const auto it = remote_connections.find(peer.address);
+  return it == remote_connections.end() ? 0 : it->second;
+}
+
+bool Server::Impl::admit(const Peer& peer) {
+  // Connections looked at here are let go after the lock: a last owner's destructor takes it.
+  std::vector<std::shared_ptr<Connection>> seen;
+  std::lock_guard<std::mutex> lk(admission_m);
+  const auto mine = remote_connections.find(peer.address);
+  const bool address_full =
+      peer.remote && mine != remote_connections.end() && mine->second >= max_per_address;
+  if (!address_full && connections < max_connections) return true;
+  // The oldest waiting connection (of the same address, when that address is what is
+  // full) makes room. It is counted until it has closed, a moment later.
+  for (auto it = waiting.begin(); it != waiting.end();) {
+    const std::shared_ptr<Connection>& c = seen.emplace_back(it->lock());
+    if (!c) {
+      it = waiting.erase(it);
+      continue;
+    }
+    if (address_full && c->peer().address != peer.address) {
+      ++it;
+      continue;
+    }
+    c->leave(waiting);
+    c->evict();
+    return true;
+  }
+  return false;
 }
 
 void Server::Impl::add(const std::shared_ptr<Stream>& s) {

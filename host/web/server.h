@@ -16,9 +16,13 @@
 namespace web {
 
 inline constexpr size_t max_request_bytes = 64 * 1024;
-// Open connections served at once: streams, requests and idle keep-alive ones. Beyond
-// it a connection gets 503.
+// Open connections served at once: streams, requests and idle keep-alive ones. A new one
+// beyond it closes the connection that has waited longest without a request in hand
+// (idle, or its header still coming); only when none waits does it get 503.
 inline constexpr size_t max_connections = 256;
+// Connections from one address of another computer (a tablet, or an attacker on the
+// network); this computer's own are limited by max_connections only.
+inline constexpr size_t max_per_address = 64;
 
 // One request's answer, before it is put on the wire.
 struct Answer {

@@ -26,6 +26,8 @@
 #include <thread>
 #include <tuple>
 
+#include "host/sim/catalogue.h"
+
 namespace {
 
 using json = nlohmann::json;
@@ -546,9 +548,15 @@ TEST_F(Serve, ManyOpenStreamsDoNotStallIt) {
   for (auto& t : readers) t.join();
 }
 
-// A raw connection to the server on this computer.
-int connect_to(int port) {
+// A raw connection to the server on this computer (from the address `from`, if given).
+int connect_to(int port, const char* from = nullptr) {
   const int sock = socket(AF_INET, SOCK_STREAM, 0);
+  if (from != nullptr) {
+    sockaddr_in me{};
+    me.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &me.sin_addr);
+    EXPECT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&me), sizeof me), 0);
+  }
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
   sa.sin_port = htons(static_cast<uint16_t>(port));
@@ -617,6 +625,24 @@ TEST_F(Serve, MalformedFramingAndOtherSitesAreRefusedAtOnce) {
        "403"},
       // A plain request (no Origin) of a script or tool on this computer is answered.
       {"GET /api/scenarios HTTP/1.1\r\nHost: 127.0.0.1:8018\r\n\r\n", "200"},
+      // Reading follows the same rules: a rebinding site reads nothing of the panel, and a
+      // browser's request from another site (another port of this computer too) is refused;
+      // a link followed to the page is not.
+      {"GET /api/panel HTTP/1.1\r\nHost: evil.example:8018\r\n\r\n", "403"},
+      {"GET /api/stream HTTP/1.1\r\nHost: evil.example:8018\r\n\r\n", "403"},
+      {"GET / HTTP/1.1\r\nHost: evil.example:8018\r\n\r\n", "403"},
+      {"GET /api/panel HTTP/1.1\r\nHost: 127.0.0.1:8018\r\nSec-Fetch-Site: cross-site\r\n"
+       "Sec-Fetch-Mode: no-cors\r\n\r\n",
+       "403"},
+      {"GET /api/panel HTTP/1.1\r\nHost: 127.0.0.1:8018\r\nSec-Fetch-Site: same-site\r\n"
+       "Sec-Fetch-Mode: cors\r\n\r\n",
+       "403"},
+      {"GET / HTTP/1.1\r\nHost: 127.0.0.1:8018\r\nSec-Fetch-Site: cross-site\r\n"
+       "Sec-Fetch-Mode: navigate\r\n\r\n",
+       "200"},
+      {"GET /api/scenarios HTTP/1.1\r\nHost: 127.0.0.1:8018\r\nSec-Fetch-Site: same-origin\r\n"
+       "Sec-Fetch-Mode: cors\r\n\r\n",
+       "200"},
   };
   for (auto [request, status] : cases) {
     const int sock = connect_to(port);
@@ -692,46 +718,180 @@ std::string answer_on_new_connection(int port, const char* path = nullptr) {
   return n > 12 ? std::string(answer, n) : "(no answer)        ";
 }
 
-TEST(ServeLimits, TwoHundredFiftySixConnectionsAndNoMore) {
-  // A server of its own, so that no other test's connection is counted.
-  web::LivePanel panel({VK4_TEST_LAYOUT, {VK4_TEST_MODULE_DIR}, VK4_TEST_SCENARIOS});
-  web::Server server(panel);
-  const int port = server.bind("127.0.0.1", 0);
-  panel.start();
-  std::thread thread([&] { server.run(); });
-  struct Stop {
-    std::function<void()> f;
-    ~Stop() { f(); }
-  } stop{[&] {
+// A server of its own on `address`, so that no other test's connection is counted.
+struct OwnServer {
+  explicit OwnServer(const char* address = "127.0.0.1")
+      : panel({VK4_TEST_LAYOUT, {VK4_TEST_MODULE_DIR}, VK4_TEST_SCENARIOS}), server(panel) {
+    port = server.bind(address, 0);
+    panel.start();
+    thread = std::thread([this] { server.run(); });
+  }
+  ~OwnServer() {
     server.stop();
     thread.join();
     panel.stop();
-  }};
-  // 255 clients following the stream (which stays open), and one connected that has not
-  // sent its request yet (the server waits 5 s for it).
-  std::vector<int> streams;
-  for (int i = 0; i < 255; ++i) {
-    streams.push_back(connect_to(port));
-    const char* get = "GET /api/stream HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-    send(streams.back(), get, std::strlen(get), 0);
-    char head[12] = {};
-    ASSERT_EQ(recv(streams.back(), head, sizeof head, MSG_WAITALL), 12) << "stream " << i + 1;
-    ASSERT_EQ(std::string(head, 12), "HTTP/1.1 200") << "stream " << i + 1;
   }
+  web::LivePanel panel;
+  web::Server server;
+  int port = 0;
+  std::thread thread;
+};
+
+// A connection that follows the stream, once the stream's head has come; -1 if refused.
+int try_stream(int port, const char* from = nullptr) {
+  const int sock = connect_to(port, from);
+  const char* get = "GET /api/stream HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  send(sock, get, std::strlen(get), 0);
+  char head[12] = {};
+  if (recv(sock, head, sizeof head, MSG_WAITALL) == 12 && std::string(head, 12) == "HTTP/1.1 200")
+    return sock;
+  close(sock);
+  return -1;
+}
+int open_stream(int port, const char* from = nullptr) {
+  const int sock = try_stream(port, from);
+  EXPECT_GE(sock, 0) << "a stream refused";
+  return sock;
+}
+
+// Whether the server has closed this connection (within 2 s).
+bool closed_by_server(int sock) {
+  char c;
+  return recv(sock, &c, 1, 0) == 0;
+}
+
+TEST(ServeLimits, TheLongestWaitingConnectionMakesRoomAndOnlyBusyOnesFillTheServer) {
+  OwnServer own;
+  const int port = own.port;
+  // 255 clients following the stream (which stays open), and one connected that has not
+  // sent its request yet.
+  std::vector<int> streams;
+  for (int i = 0; i < 255; ++i) streams.push_back(open_stream(port));
   const int quiet = connect_to(port);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // A request on a new connection is answered: the quiet one was closed to make room.
+  EXPECT_EQ(answer_on_new_connection(port, "/api/scenarios").substr(9, 3), "200");
+  EXPECT_TRUE(closed_by_server(quiet));
+  close(quiet);
+  // 256 streams (the last once the closed ones are gone): nothing waits, and a new
+  // connection is refused.
+  int last = -1;
+  for (int i = 0; i < 40 && last < 0; ++i) {
+    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    last = try_stream(port);
+  }
+  ASSERT_GE(last, 0);
+  streams.push_back(last);
   const std::string refused = answer_on_new_connection(port);
   EXPECT_EQ(refused.substr(9, 3), "503") << refused;
   EXPECT_NE(refused.find("the server has 256 connections open; try again soon"), std::string::npos)
       << refused;
-  // The quiet one gone, a request is answered again (once the server has seen it go).
-  close(quiet);
+  // A stream gone, a request is answered again (once the server has seen it go: at its
+  // next write, which a change on the panel makes).
+  close(streams.back());
+  streams.pop_back();
   std::string answered = "(not asked)        ";
   for (int i = 0; i < 200 && answered.substr(9, 3) != "200"; ++i) {
     if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    web::VariableSets deice;
+    deice.sets = {{*sim::parse_variable("deice"), i % 2}};
+    own.panel.runner().set_variables(deice);
     answered = answer_on_new_connection(port, "/api/scenarios");
   }
   EXPECT_EQ(answered.substr(9, 3), "200") << answered;
   for (int sock : streams) close(sock);
+}
+
+TEST(ServeLimits, ThePageComesBackAndPressesWithinASecondWhileIdleAndSlowConnectionsFlood) {
+  OwnServer own;
+  const int port = own.port;
+  // 300 connections that send nothing, and 260 that send their header a line a second.
+  std::vector<int> idle, slow;
+  for (int i = 0; i < 300; ++i) idle.push_back(connect_to(port));
+  std::atomic<bool> done{false};
+  for (int i = 0; i < 260; ++i) {
+    slow.push_back(connect_to(port));
+    const char* start = "GET /api/panel HTTP/1.1\r\n";
+    send(slow.back(), start, std::strlen(start), MSG_NOSIGNAL);
+  }
+  std::thread trickle([&] {
+    while (!done) {
+      for (int sock : slow) send(sock, "X-Slow: 1\r\n", 11, MSG_NOSIGNAL);
+      for (int i = 0; i < 10 && !done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // The page: its socket again, the snapshot, a press on the battery switch and its reply.
+  const auto start = std::chrono::steady_clock::now();
+  bool replied = false;
+  try {
+    PageSocket page(port);
+    EXPECT_TRUE(page.read().at(0).value("snapshot", false));
+    page.send(R"({"id": 5, "mouse": {"action": "down", "x": 1000, "y": 1000}})");
+    for (int frames = 0; frames < 50 && !replied; ++frames)
+      for (const json& m : page.read()) replied = replied || m.value("reply", 0) == 5;
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "the page's socket: " << e.what();
+  }
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(replied);
+  EXPECT_LT(took, std::chrono::seconds(1));
+  done = true;
+  trickle.join();
+  for (int sock : idle) close(sock);
+  for (int sock : slow) close(sock);
+}
+
+TEST(ServeLimits, AnotherComputerHasSixtyFourConnectionsAndThisOneTheRest) {
+  OwnServer own;
+  const int port = own.port;
+  // 127.0.0.2 stands for another computer: it is not the address the server was reached at.
+  std::vector<int> streams;
+  for (int i = 0; i < 64; ++i) streams.push_back(open_stream(port, "127.0.0.2"));
+  const int more = connect_to(port, "127.0.0.2");
+  char answer[512] = {};
+  ASSERT_GT(recv(more, answer, sizeof answer - 1, 0), 12);
+  close(more);
+  EXPECT_EQ(std::string(answer).substr(9, 3), "503") << answer;
+  EXPECT_NE(std::string(answer).find("this address has 64 connections open"), std::string::npos)
+      << answer;
+  EXPECT_EQ(answer_on_new_connection(port, "/api/scenarios").substr(9, 3), "200");
+  for (int sock : streams) close(sock);
+}
+
+TEST(ServeOnTheNetwork, AnswersToItsAddressesAndItsNameOnly) {
+  // Bound to every address: a tablet comes by the computer's address or name, a rebinding
+  // site by a name of its own, which is refused for reading and acting alike.
+  OwnServer own("0.0.0.0");
+  char name[256] = {};
+  ASSERT_EQ(gethostname(name, sizeof name - 1), 0);
+  const std::string p = std::to_string(own.port);
+  const std::pair<std::string, const char*> cases[] = {
+      {"127.0.0.1:" + p, "200"},
+      {"192.168.1.5:" + p, "200"},
+      {"[fe80::1]:" + p, "200"},
+      {"localhost:" + p, "200"},
+      {std::string(name) + ":" + p, "200"},
+      {std::string(name) + ".local:" + p, "200"},
+      {"evil.example:" + p, "403"},
+      {std::string(name) + ".evil.example:" + p, "403"},
+      {"[fe80::1]x:" + p, "403"},
+  };
+  for (const auto& [host, status] : cases) {
+    for (const std::string& request :
+         {"GET /api/panel HTTP/1.1\r\nHost: " + host + "\r\n\r\n",
+          "POST /api/model HTTP/1.1\r\nHost: " + host + "\r\nOrigin: http://" + host +
+              "\r\nContent-Length: 17\r\n\r\n{\"running\": true}"}) {
+      const int sock = connect_to(own.port);
+      ASSERT_GT(send(sock, request.data(), request.size(), 0), 0);
+      char answer[512] = {};
+      const ssize_t n = recv(sock, answer, sizeof answer - 1, 0);
+      close(sock);
+      ASSERT_GT(n, 12) << request;
+      EXPECT_EQ(std::string(answer).substr(9, 3), status) << request;
+    }
+  }
 }
 
 TEST(ServeLog, ANewPageIsSentTheLatestFiveHundredEvents) {
