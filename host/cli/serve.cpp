@@ -63,6 +63,16 @@ std::optional<std::string> cannot_listen(const std::string& address, int port) {
             std::strerror(errno);
   }
   close(sock);
+  if (!why) {
+    // The other loopback address's server would answer "localhost" on this port too.
+    const std::string other = address == "::1"                ? "127.0.0.1"
+                              : address.rfind("127.", 0) == 0 ? "::1"
+                                                              : "";
+    if (!other.empty() &&
+        cannot_listen(other, port) == "port " + std::to_string(port) + " is in use")
+      why = "port " + std::to_string(port) + " is in use on " + other +
+            ", which \"localhost\" reaches too";
+  }
   return why;
 }
 

@@ -44,10 +44,24 @@ void EditSession::adopt(LayoutFile file) {
   ++generation_;
 }
 
+namespace {
+
+// Whether a token given is the session's, in a time that does not tell how much of it
+// was right (only its length, which is no secret).
+bool same_token(const std::string& given, const std::string& token) {
+  if (given.size() != token.size()) return false;
+  unsigned char differ = 0;
+  for (size_t i = 0; i < token.size(); ++i)
+    differ |= static_cast<unsigned char>(given[i] ^ token[i]);
+  return differ == 0;
+}
+
+}  // namespace
+
 void EditSession::authorise(const json& r) {
   if (token_.empty())
     throw BadRequest(403, "no edit session is open: open one first (POST /api/edit/open)");
-  if (read_token(r) != token_)
+  if (!same_token(read_token(r), token_))
     throw BadRequest(403,
                      "this page did not open the edit session (another page did, or the "
                      "server restarted): open it again to edit here");

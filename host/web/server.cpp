@@ -11,6 +11,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "host/web/assets.h"
@@ -818,24 +819,50 @@ Server::~Server() {
   impl_->panel.stream().on_message(nullptr);
 }
 
+namespace {
+
+// The other loopback address: "localhost" in a browser may reach either.
+std::optional<net::ip::address> other_loopback(const net::ip::address& ip) {
+  if (ip == net::ip::address_v4::loopback()) return net::ip::address_v6::loopback();
+  if (ip == net::ip::address_v6::loopback()) return net::ip::address_v4::loopback();
+  return std::nullopt;
+}
+
+// Whether some program listens on `ip`, `port` (an address this computer lacks: no).
+bool in_use(net::io_context& ioc, const net::ip::address& ip, uint16_t port) {
+  tcp::acceptor probe(ioc);
+  beast::error_code ec;
+  probe.open(tcp::endpoint(ip, port).protocol(), ec);
+  if (!ec) probe.set_option(net::socket_base::reuse_address(true), ec);
+  if (!ec) probe.bind(tcp::endpoint(ip, port), ec);
+  return ec == net::error::address_in_use;
+}
+
+}  // namespace
+
 int Server::bind(const std::string& address, int port) {
   beast::error_code ec;
   const auto ip = net::ip::make_address(address, ec);
   if (ec) return -1;
-  const tcp::endpoint at(ip, static_cast<uint16_t>(port));
   impl_->loopback = ip.is_loopback();
-  tcp::acceptor& a = impl_->acceptor;
-  a.open(at.protocol(), ec);
-  // SO_REUSEADDR (a restarted server binds at once), never SO_REUSEPORT: a second server on
-  // a port in use must fail, not share the port.
-  if (!ec) a.set_option(net::socket_base::reuse_address(true), ec);
-  if (!ec) a.bind(at, ec);
-  if (!ec) a.listen(net::socket_base::max_listen_connections, ec);
-  if (ec) {
-    a.close(ec);
-    return -1;
+  // A port that a server on the other loopback address has is in use too: a browser's
+  // "localhost" would reach one or the other. Any free port (0) is tried a few times.
+  const auto other = other_loopback(ip);
+  for (int tries = 0; tries < (port == 0 ? 8 : 1); ++tries) {
+    tcp::acceptor& a = impl_->acceptor;
+    a.open(tcp::endpoint(ip, 0).protocol(), ec);
+    // SO_REUSEADDR (a restarted server binds at once), never SO_REUSEPORT: a second server
+    // on a port in use must fail, not share the port.
+    if (!ec) a.set_option(net::socket_base::reuse_address(true), ec);
+    if (!ec) a.bind(tcp::endpoint(ip, static_cast<uint16_t>(port)), ec);
+    if (!ec && other && in_use(impl_->ioc, *other, a.local_endpoint().port()))
+      ec = net::error::address_in_use;
+    if (!ec) a.listen(net::socket_base::max_listen_connections, ec);
+    if (!ec) return a.local_endpoint().port();
+    beast::error_code ignored;
+    a.close(ignored);
   }
-  return a.local_endpoint().port();
+  return -1;
 }
 
 void Server::run() {

@@ -114,6 +114,14 @@ TEST_F(Edit, OnlyThePageThatOpenedTheSessionEdits) {
   const std::string first = token(*p);
   EXPECT_EQ(status("/api/edit", move), 403) << "no token";
   EXPECT_EQ(status("/api/edit", wrong), 403);
+  // Nearly the token is not the token: one character off at its end, one short, one more.
+  std::string last_off = first;
+  last_off.back() = last_off.back() == '0' ? '1' : '0';
+  for (const std::string& near : {last_off, first.substr(0, first.size() - 1), first + "0"}) {
+    json almost = move;
+    almost["token"] = near;
+    EXPECT_EQ(status("/api/edit", almost), 403) << near;
+  }
   EXPECT_EQ(status("/api/edit/save", {{"token", 12}}), 403);
   EXPECT_EQ(status("/api/edit/open", json::object()), 409) << "another page has it";
   const web::Answer taken = post(*p, "/api/edit/open", {{"take", true}});
