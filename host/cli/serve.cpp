@@ -30,9 +30,8 @@ struct Options {
   std::vector<std::string> dirs;
 };
 
-// Why the address and port cannot be listened on, or nothing: tried on a socket of our
-// own first, so that the message says which (the server's bind only says no).
-std::optional<std::string> cannot_listen(const std::string& address, int port) {
+// Why the address and port cannot be bound, or nothing: tried on a socket of our own.
+std::optional<std::string> cannot_bind(const std::string& address, int port) {
   sockaddr_storage sa{};
   socklen_t len = 0;
   auto* v4 = reinterpret_cast<sockaddr_in*>(&sa);
@@ -63,17 +62,19 @@ std::optional<std::string> cannot_listen(const std::string& address, int port) {
             std::strerror(errno);
   }
   close(sock);
-  if (!why) {
-    // The other loopback address's server would answer "localhost" on this port too.
-    const std::string other = address == "::1"                ? "127.0.0.1"
-                              : address.rfind("127.", 0) == 0 ? "::1"
-                                                              : "";
-    if (!other.empty() &&
-        cannot_listen(other, port) == "port " + std::to_string(port) + " is in use")
-      why = "port " + std::to_string(port) + " is in use on " + other +
-            ", which \"localhost\" reaches too";
-  }
   return why;
+}
+
+// Why the address and port cannot be listened on, or nothing: tried on sockets of our
+// own first, so that the message says which (the server's bind only says no).
+std::optional<std::string> cannot_listen(const std::string& address, int port) {
+  if (auto why = cannot_bind(address, port)) return why;
+  // The other loopback address's server would answer "localhost" on this port too.
+  const std::string other = address == "::1" ? "127.0.0.1" : address == "127.0.0.1" ? "::1" : "";
+  const std::string in_use = "port " + std::to_string(port) + " is in use";
+  if (!other.empty() && cannot_bind(other, port) == in_use)
+    return in_use + " on " + other + ", which \"localhost\" reaches too";
+  return std::nullopt;
 }
 
 int serve(const Options& o) {

@@ -184,7 +184,9 @@ Answer answer(LivePanel& panel, std::string_view method, std::string_view target
   if (method == "HEAD") method = "GET";
 
   for (const Asset& a : assets()) {
-    if (path != (a.name == "index.html" ? "/" : "/" + std::string(a.name))) continue;
+    // The icon is also where browsers and tools look for one without asking the page.
+    const bool icon = a.name == "favicon.svg" && path == "/favicon.ico";
+    if (!icon && path != (a.name == "index.html" ? "/" : "/" + std::string(a.name))) continue;
     if (method != "GET") {
       Answer r = refusal(405, std::string(method) + " is not served here: GET is");
       r.headers.emplace_back("Allow", "GET");

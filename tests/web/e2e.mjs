@@ -4,7 +4,8 @@
 // every open page; holding a knob repeats, with the mouse and on a touch screen; a
 // variable set moves a needle; the hotspots toggle; the panel fits its window; a
 // scenario runs in its own host and the live panel comes back as it was; the page finds
-// a restarted server again; a second server on the same port is refused.
+// a restarted server again; a second server on the same port is refused; a page that goes
+// or hides lets go of what it holds; a zoom too large and a small screen are shown well.
 import { spawn } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { ended, gaugeDigest, launch, serve as serveLayout } from './harness.mjs';
@@ -18,6 +19,7 @@ const check = (ok, what) => {
 };
 
 const serve = (port = 0) => serveLayout(gaugehost, layout, port);
+const notFound = [];  // whatever a page asked for and did not get
 let server = await serve();
 const browser = await launch();
 
@@ -26,6 +28,7 @@ async function open(url, viewport = { width: 1900, height: 1060 }, options = {},
   const context = await browser.newContext({ viewport, ...options });
   const page = await context.newPage();
   page.setDefaultTimeout(15000);
+  page.on('response', r => { if (r.status() === 404) notFound.push(r.url()); });
   // As behind a proxy that does not pass WebSockets: every socket is closed unopened.
   if (noSocket) await page.routeWebSocket(/\/api\/ws$/, ws => ws.close());
   await page.goto(url);
@@ -130,6 +133,55 @@ try {
     () => cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] }));
   check(touched >= 5, `a finger held on the heading knob sends 0x10157 again and again (${touched} times)`);
 
+  // A page that goes, or is hidden, while it holds the heading knob lets it go: the other
+  // page sees its events stop.
+  const goes = [['is closed', h => h.context.close()],
+                ['is hidden', h => h.page.evaluate(() => {
+                  Object.defineProperty(document, 'hidden', { value: true });
+                  document.dispatchEvent(new Event('visibilitychange'));
+                })]];
+  for (const [how, leave] of goes) {
+    const h = await open(server.url);
+    const n0 = await a.logged('0x10158');
+    await h.page.mouse.move(...await h.at('vk4_knob_heading', 14, 26));
+    await h.page.mouse.down();
+    for (const deadline = Date.now() + 15000; Date.now() < deadline && await a.logged('0x10158') - n0 < 3;)
+      await a.page.waitForTimeout(50);
+    const firing = await a.logged('0x10158') - n0 >= 3;
+    await leave(h);
+    await a.page.waitForTimeout(400);
+    const stopped = await a.logged('0x10158');
+    await a.page.waitForTimeout(800);
+    check(firing && await a.logged('0x10158') === stopped,
+          `a page that ${how} while it holds the heading knob lets it go`);
+    if (how !== 'is closed') await h.context.close();
+  }
+
+  // A zoom beyond what the page offers is shown at the most it offers, and says so.
+  const z = await open(server.url + '?zoom=1e6', { width: 1024, height: 700 });
+  const zs = await z.page.evaluate(() => {
+    const c = document.getElementById('panel');
+    const d = c.getContext('2d').getImageData(c.width / 2 - 32, c.height / 2 - 32, 64, 64).data;
+    let drawn = 0;
+    for (let i = 3; i < d.length; i += 4) drawn += d[i] > 0;
+    return { status: document.getElementById('status').textContent, width: c.width, drawn };
+  });
+  check(/shown at 800%/.test(zs.status) && zs.width === 8 * z.panel.size[0] && zs.drawn === 64 * 64,
+        `?zoom=1e6 draws the panel at 800% and says so (${zs.status}; ${zs.width} px, ${zs.drawn} drawn)`);
+  await z.context.close();
+
+  // A small screen (800 x 480): the panel keeps most of the width, the toolbar one line.
+  const small = await open(server.url, { width: 800, height: 480 });
+  const lay = await small.page.evaluate(() => ({
+    side: document.getElementById('side').getBoundingClientRect().width,
+    bar: document.getElementById('toolbar').getBoundingClientRect().height,
+    stage: document.getElementById('stage').getBoundingClientRect().width,
+  }));
+  check(lay.side <= 240 && lay.bar <= 30 && lay.stage >= 520,
+        `at 800x480 the side panel takes ${lay.side} px, the toolbar ${lay.bar} px high, the panel ${lay.stage} px`);
+  await small.page.screenshot({ path: `${outDir}/small-screen.png` });
+  await small.context.close();
+
   // The panel fits its window: the whole panel in view, as large as the space allows.
   // The page lays the panel out again when the window has changed: awaited, not timed.
   const fit = async () => {
@@ -196,6 +248,7 @@ try {
   const code = await ended(second);
   check(code === 1 && said.trim() === `gaugehost: port ${port} is in use`,
         `a second server on port ${port} is refused (${code}: ${said.trim()})`);
+  check(notFound.length === 0, `every page found all it asked for (${notFound.join(', ') || 'no 404'})`);
 } finally {
   await browser.close();
   server.process.kill('SIGTERM');

@@ -3,7 +3,9 @@
 // stream's messages are taken in.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { areaAt, cropTo, gaugePixel, panelPoint, shownSize, snap } from '../../host/web/page/geometry.js';
+import {
+  areaAt, askedZoom, canvasScale, cropTo, gaugePixel, panelPoint, shownSize, snap,
+} from '../../host/web/page/geometry.js';
 import { History } from '../../host/web/page/history.js';
 import { changedSince, forPanel, mergeStates, needsPanel } from '../../host/web/page/messages.js';
 
@@ -121,5 +123,27 @@ describe('the stream\'s messages', () => {
     assert.deepEqual(forPanel(queued, { panel: 3 }).map(m => m.seq), [2, 3]);
     assert.equal(changedSince(queued, { panel: 3 }), false);
     assert.equal(changedSince(queued, { panel: 2 }), true);
+  });
+});
+
+describe('zoom', () => {
+  it('takes 0.25 to 8 or fit from the URL, and says so when it shows another', () => {
+    const cases = [
+      ['fit', 'fit', ''], ['1.5', '1.5', ''], ['0.25', '0.25', ''], ['8', '8', ''],
+      ['1e6', '8', 'zoom 1e6 is beyond 25% to 800%: shown at 800%'],
+      ['0.01', '0.25', 'zoom 0.01 is beyond 25% to 800%: shown at 25%'],
+      ['-2', '1', 'zoom -2 is not a zoom: shown at 100%'],
+      ['banana', '1', 'zoom banana is not a zoom: shown at 100%'],
+      ['Infinity', '1', 'zoom Infinity is not a zoom: shown at 100%'],
+    ];
+    for (const [text, zoom, note] of cases) assert.deepEqual(askedZoom(text), { zoom, note }, text);
+  });
+  it('never makes a canvas larger than a browser draws', () => {
+    // As asked while it fits; then 16384 pixels a side, and 2^27 pixels in all.
+    assert.equal(canvasScale(2, 1000, 800, 1), 2);
+    assert.equal(canvasScale(2, 1000, 800, 2), 4);
+    assert.equal(canvasScale(8, 4000, 100, 1), 4.096);
+    assert.equal(canvasScale(8, 100, 8192, 1), 2);
+    assert.equal(canvasScale(8, 4096, 4096, 1), Math.sqrt(2 ** 27 / 4096 ** 2));
   });
 });

@@ -105,6 +105,13 @@ TEST_F(Serve, ThePageAndThePanel) {
   EXPECT_EQ(page->status, 200);
   EXPECT_NE(page->body.find("<canvas id=\"panel\""), std::string::npos);
   EXPECT_EQ(c.Get("/app.js")->status, 200);
+  // Its icon, also where a browser looks without asking the page.
+  for (const char* icon : {"/favicon.svg", "/favicon.ico"}) {
+    auto r = c.Get(icon);
+    ASSERT_EQ(r->status, 200) << icon;
+    EXPECT_EQ(r->get_header_value("Content-Type"), "image/svg+xml") << icon;
+    EXPECT_EQ(r->body.rfind("<svg", 0), 0u) << icon;
+  }
   auto p = c.Get("/api/panel");
   ASSERT_EQ(p->status, 200);
   const json j = json::parse(p->body);

@@ -6,14 +6,14 @@
 // This module is the live controls: the stream taken in, the pointer on the panel, the
 // event log, the variables, the scenarios, the model and the view's controls.
 //
-// The URL may say ?zoom=1 (or 0.5 ... 4, or fit), ?view=panel (the panel alone, for a
+// The URL may say ?zoom=1 (0.25 to 8, or fit), ?view=panel (the panel alone, for a
 // second screen) and ?gauges=vk4_rpm1,vk4_tgt1 (only those gauges, cropped to them).
-import { areaAt } from './geometry.js';
+import { areaAt, askedZoom } from './geometry.js';
 import { changedSince, forPanel, needsPanel } from './messages.js';
 import { api, connect, link, mouse } from './stream.js';
 import {
-  currentPanel, drawHotspots, fit, loadPanel, onLoaded, pointOf, setZoom, showOnly, shows, stats,
-  takeStates,
+  currentPanel, drawHotspots, fit, loadPanel, onLoaded, onZoomLimited, pointOf, setZoom, showOnly,
+  shows, stats, takeStates, zoomLimited,
 } from './view.js';
 import { editing } from './editor.js';
 
@@ -33,6 +33,7 @@ window.vk4 = {
   panel: currentPanel,
 };
 
+let zoomNote = '';           // why the URL's zoom is not the one shown, or ''
 let loading = null;          // the panel being fetched
 let pending = [];            // messages that arrived while it was
 
@@ -45,9 +46,14 @@ onLoaded(p => {
 function showStatus() {
   const panel = currentPanel();
   const n = panel.gauges.length;
+  const notes = [zoomNote, zoomLimited()].filter(Boolean);
   status.textContent = `${n} gauge${n === 1 ? '' : 's'} at ${panel.rate} frames a second` +
-    (link.transport === 'events' ? ' (no WebSocket through this connection: presses are slower)' : '');
+    (link.transport === 'events' ? ' (no WebSocket through this connection: presses are slower)' : '') +
+    notes.map(t => `; ${t}`).join('');
 }
+onZoomLimited(() => {
+  if (currentPanel() && status.className !== 'lost' && / gauges? at /.test(status.textContent)) showStatus();
+});
 
 function take(m) {
   if (m.snapshot) {
@@ -185,10 +191,15 @@ document.getElementById('show-hotspots').addEventListener('change', drawHotspots
 document.getElementById('model-running').addEventListener('change', ev =>
   api('/api/model', { running: ev.target.checked }).catch(e => status.textContent = e.message));
 const zoomSelect = document.getElementById('zoom');
-zoomSelect.addEventListener('change', () => setZoom(zoomSelect.value));
+zoomSelect.addEventListener('change', () => {
+  zoomNote = '';
+  setZoom(zoomSelect.value);
+  if (currentPanel() && status.className !== 'lost') showStatus();
+});
 if (params.has('zoom')) {
-  const zoom = params.get('zoom') === 'fit' ? 'fit' : String(Number(params.get('zoom')) || 1);
-  if (![...zoomSelect.options].some(o => o.value === zoom)) zoomSelect.add(new Option(`${zoom * 100}%`, zoom));
+  const { zoom, note } = askedZoom(params.get('zoom'));
+  zoomNote = note;
+  if (![...zoomSelect.options].some(o => o.value === zoom)) zoomSelect.add(new Option(`${Math.round(zoom * 100)}%`, zoom));
   zoomSelect.value = zoom;
   setZoom(zoom);
 }

@@ -70,3 +70,28 @@ export function snap(doc, i, at, size, { grid = 0, reach = 0, edges = true } = {
   });
   return { at: rest, guides };
 }
+
+// ---- zoom
+// What a URL may ask for, and the largest canvas browsers draw reliably (beyond it one
+// may stay blank without a word).
+export const zoomRange = [0.25, 8];
+export const maxCanvasSide = 16384;
+export const maxCanvasPixels = 2 ** 27;
+
+const percent = z => `${Math.round(z * 100)}%`;
+
+// The zoom a URL asks for ('fit' or a number) as the page shows it, and a note when that
+// is not what was asked.
+export function askedZoom(text) {
+  if (text === 'fit') return { zoom: 'fit', note: '' };
+  const n = Number(text);
+  if (!Number.isFinite(n) || !(n > 0)) return { zoom: '1', note: `zoom ${text} is not a zoom: shown at 100%` };
+  const z = Math.min(Math.max(n, zoomRange[0]), zoomRange[1]);
+  return { zoom: String(z), note: z === n ? '' : `zoom ${text} is beyond ${percent(zoomRange[0])} to ${percent(zoomRange[1])}: shown at ${percent(z)}` };
+}
+
+// Canvas pixels per panel pixel for a panel w x h at `scale` on a screen with `dpr` device
+// pixels per CSS pixel: as asked, but never a canvas larger than a browser draws.
+export function canvasScale(scale, w, h, dpr) {
+  return Math.min(scale * dpr, maxCanvasSide / w, maxCanvasSide / h, Math.sqrt(maxCanvasPixels / (w * h)));
+}

@@ -3,7 +3,7 @@
 // host computed, placed as its renderer places them; the mouse areas and the editor's
 // marks drawn on an overlay.
 import { api } from './stream.js';
-import { cropTo, panelPoint, shownSize } from './geometry.js';
+import { canvasScale, cropTo, panelPoint, shownSize } from './geometry.js';
 import { mergeStates } from './messages.js';
 
 const canvas = document.getElementById('panel');
@@ -15,6 +15,8 @@ let images = new Map();      // "module/bitmap/transparent" -> ImageBitmap
 let backdrop = null;
 let states = [];             // per gauge: the element states last streamed
 let view = { x: 0, y: 0, w: 1, h: 1 };  // the part of the panel shown, in panel pixels
+let limitNote = '';         // why the zoom shown is less than asked, or ''
+const zoomHooks = [];
 let zoom = 'fit', k = 1;     // k: canvas pixels per panel pixel (zoom x device pixels)
 let dirty = null;            // gauge indexes to draw again; 'all' for everything
 let frameRequested = false;
@@ -36,6 +38,9 @@ export const cssPerPanel = () => canvas.getBoundingClientRect().width / view.w;
 
 export function showOnly(names) { only = names; }
 export function onLoaded(f) { loadedHooks.push(f); }
+// Told when the zoom shown stops or starts being less than asked (a canvas too large).
+export function onZoomLimited(f) { zoomHooks.push(f); }
+export const zoomLimited = () => limitNote;
 export function setMarks(m) { marks = m; }
 
 const key = (m, id, t) => `${m}/${id}/${t ? 1 : 0}`;
@@ -88,7 +93,10 @@ export function fit() {
     ? Math.min(stage.clientWidth / view.w, stage.clientHeight / view.h) : Number(zoom);
   if (!(scale > 0)) scale = 1;
   const dpr = window.devicePixelRatio || 1;
-  k = scale * dpr;
+  k = canvasScale(scale, view.w, view.h, dpr);
+  const note = k < scale * dpr * 0.999
+    ? `the panel at ${Math.round(scale * 100)}% is larger than a browser draws: shown at ${Math.round(k / dpr * 100)}%` : '';
+  if (note !== limitNote) { limitNote = note; for (const f of zoomHooks) f(); }
   canvas.width = overlay.width = Math.max(1, Math.round(view.w * k));
   canvas.height = overlay.height = Math.max(1, Math.round(view.h * k));
   canvas.style.width = overlay.style.width = `${canvas.width / dpr}px`;
