@@ -3,7 +3,8 @@
 //   node bench.mjs GAUGEHOST LAYOUT
 // Click to picture: from the press dispatched in the page to the first animation frame
 // whose canvas shows the battery switch's new pixels (checked once the frame's callbacks
-// have drawn), and to the socket message that brings its new state, 20 presses, on a still panel and while needles move every frame (twelve
+// have drawn), and to the socket message that brings its new state, 20 presses, on a still
+// panel (also while another client loops GET /api/panel) and while needles move every frame (twelve
 // engine variables set at the host's rate by another client), with 1 and with 50
 // clients (the page and 49 light clients, in a process of their own, reading the same
 // stream). Server CPU: its
@@ -71,6 +72,32 @@ function read(n) {
   readers = spawn(process.execPath, ['--experimental-websocket', '--no-warnings', '-e', `
     for (let i = 0; i < ${n}; i++) new WebSocket('${ws}').onmessage = () => {};
   `], { stdio: 'ignore' });
+}
+
+// Another client asking for the panel's description over and over, as fast as it is
+// answered (a process of its own).
+let asker = null;
+function ask(on) {
+  if (!on) { asker?.kill(); asker = null; return; }
+  asker = spawn(process.execPath, ['-e', `
+    (async () => { for (;;) { try { await (await fetch('${new URL('/api/panel', url)}')).arrayBuffer(); } catch (e) {} } })();
+  `], { stdio: 'ignore' });
+}
+
+// The panel's description: the median and slowest of 50 requests after the first.
+async function describeTimes() {
+  const get = () => new Promise((resolve, reject) => {
+    const t = performance.now();
+    http.get(new URL('/api/panel', url), { agent }, res => {
+      res.resume();
+      res.on('end', () => resolve(performance.now() - t));
+    }).on('error', reject);
+  });
+  await get();
+  const times = [];
+  for (let i = 0; i < 50; i++) times.push(await get());
+  times.sort((a, b) => a - b);
+  return [(times[24] + times[25]) / 2, times[49]];
 }
 
 const browser = await launch();
@@ -152,6 +179,13 @@ try {
   await page.waitForTimeout(3000);
   await serverCpu('one page, idle');
   await clicks('still panel, 1 client');
+  const [describeMedian, describeSlowest] = await describeTimes();
+  console.log(`GET /api/panel after the first: median ${describeMedian.toFixed(1)} ms, slowest ${describeSlowest.toFixed(1)} ms`);
+  results.push(['describe', 'GET /api/panel', describeMedian]);
+  ask(true);
+  await page.waitForTimeout(500);
+  await clicks('still panel, 1 client, another looping GET /api/panel');
+  ask(false);
   move(true);
   await page.waitForTimeout(500);
   await serverCpu('one page, needles moving');
@@ -178,6 +212,7 @@ try {
   results.push(['back', 'after a server restart', took]);
 } finally {
   move(false);
+  ask(false);
   if (readers) readers.kill();
   await browser.close();
   server.kill('SIGTERM');
@@ -190,6 +225,10 @@ for (const r of results) {
     const ok = r[2] <= 2000;
     over += !ok;
     console.log(`budget: the page back ${r[1]}: at most 2000 ms: ${ok ? 'within' : 'OVER'}`);
+  } else if (r[0] === 'describe') {
+    const ok = r[2] <= 5;
+    over += !ok;
+    console.log(`budget: ${r[1]} after the first: median at most 5 ms: ${ok ? 'within' : 'OVER'}`);
   } else if (r[0] === 'click') {
     const ok = r[2] <= 10 && r[3] <= 25;
     over += !ok;

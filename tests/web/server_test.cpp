@@ -440,7 +440,11 @@ TEST_F(Serve, NumbersBeyondTheSimulatorsListAreKeptUpToALimit) {
     for (uint32_t n = from; n < from + 256; ++n) more.sets.emplace_back(n, 1.0);
     EXPECT_THROW(panel->runner().set_variables(more), web::BadRequest);
   }
+#if !defined(__SANITIZE_ADDRESS__)  // there, freed memory is held back on purpose
   EXPECT_LT(resident() - before, 4L << 20) << "a million numbers grew the server";
+#else
+  (void)before;
+#endif
   EXPECT_EQ(panel->runner().snapshot(*std::make_unique<uint64_t>()).find("1879048192"),
             std::string::npos);
   client().Post("/api/reset", "{}", "application/json");
