@@ -277,7 +277,18 @@ json EditSession::reload(const json& r) {
   return {{"panel", panel_.panel_version()}, {"generation", generation_}};
 }
 
+bool EditSession::probe_one() {
+  std::vector<std::string> files;
+  for (const auto& m : panel_.live_host().modules()) files.push_back(m->path());
+  return probes_.probe_one(files);
+}
+
 json EditSession::palette() {
+  // One module a hold of the lock, then the list.
+  for (bool more = true; more;) {
+    auto lk = panel_.lock();
+    more = probe_one();
+  }
   auto lk = panel_.lock();
   return probes_.palette();
 }

@@ -44,6 +44,9 @@ class EditSession {
   // Lock held: the session's part of the panel's description (each gauge's id, the file,
   // the generation of ids, the warnings).
   void describe(json& panel);
+  // Lock held: probes one more module that describe() or palette() will want, if one is
+  // left (see ModuleProbes::probe_one). Returns whether there was one.
+  bool probe_one();
 
  private:
   struct Placed;  // an edit request checked against the session: ids, layout, modules

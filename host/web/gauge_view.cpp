@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "host/core/labels.h"
 #include "host/core/names.h"
 
 namespace web {
@@ -23,8 +22,7 @@ const char* css_cursor(int32_t cursor) {
   }
 }
 
-json areas(const host::Host& h, const host::Instance& g) {
-  const auto labels = host::hotspot_labels(h, g);
+json areas(const host::Instance& g, const std::vector<std::string>& labels) {
   json out = json::array();
   const auto list = g.areas();
   for (size_t i = 0; i < list.size(); ++i) {
@@ -63,7 +61,8 @@ json element(const ELEMENT_HEADER& e, render::Renderer& renderer, std::vector<st
 
 }  // namespace
 
-json describe_gauge(const host::Host& h, const host::Instance& g, render::Renderer& renderer,
+json describe_gauge(const host::Host& h, const host::Instance& g,
+                    const std::vector<std::string>& labels, render::Renderer& renderer,
                     std::vector<std::string>& fonts) {
   const host::Size size = g.size();
   size_t module = 0;
@@ -72,10 +71,10 @@ json describe_gauge(const host::Host& h, const host::Instance& g, render::Render
   json elements = json::array();
   for (const host::ElementState& s : g.elements())
     elements.push_back(element(*s.element, renderer, fonts));
-  return {{"name", g.name()},         {"module", g.module().name()},
-          {"module_index", module},   {"at", {g.position().x, g.position().y}},
-          {"size", {size.w, size.h}}, {"scale", g.scale()},
-          {"areas", areas(h, g)},     {"elements", elements}};
+  return {{"name", g.name()},          {"module", g.module().name()},
+          {"module_index", module},    {"at", {g.position().x, g.position().y}},
+          {"size", {size.w, size.h}},  {"scale", g.scale()},
+          {"areas", areas(g, labels)}, {"elements", elements}};
 }
 
 json element_states(const host::Instance& g, render::Renderer& renderer) {

@@ -14,9 +14,11 @@
 namespace web {
 
 // A gauge as the page draws it: name, module (its index in the host's modules), place,
-// size, scale, mouse areas and elements. `fonts` collects the font files its strings use:
-// an element names a font by its index there.
-json describe_gauge(const host::Host& h, const host::Instance& g, render::Renderer& renderer,
+// size, scale, mouse areas (with `labels`: what a click on each sends) and elements.
+// `fonts` collects the font files its strings use: an element names a font by its index
+// there.
+json describe_gauge(const host::Host& h, const host::Instance& g,
+                    const std::vector<std::string>& labels, render::Renderer& renderer,
                     std::vector<std::string>& fonts);
 // Each element's state, in the order of describe_gauge's elements.
 json element_states(const host::Instance& g, render::Renderer& renderer);

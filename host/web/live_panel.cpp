@@ -49,6 +49,12 @@ void LivePanel::stop() {
 }
 
 json LivePanel::panel() {
+  // The slow parts (labelling the mouse areas, probing modules for the editor) one gauge
+  // or module a hold of the lock, so that a press never waits long behind them.
+  for (bool more = true; more;) {
+    auto lk = runner_->lock();
+    more = runner_->label_one() || (edit_ && edit_->probe_one());
+  }
   auto lk = runner_->lock();
   json description = runner_->describe();
   if (edit_) edit_->describe(description);

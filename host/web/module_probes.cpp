@@ -14,13 +14,29 @@ ModuleProbes::ModuleProbes(std::vector<std::string> module_path, std::string scr
 const host::ModuleFacts* ModuleProbes::facts(const std::string& file) {
   auto it = facts_.find(file);
   if (it != facts_.end()) return &it->second;
+  if (unloadable_.contains(file)) return nullptr;
   try {
     const fs::path probes = fs::path(scratch_) / "probes";
     fs::create_directories(probes);
     return &facts_.emplace(file, host::probe_module(file, probes.string())).first->second;
   } catch (const std::exception&) {
+    unloadable_.insert(file);
     return nullptr;  // a module that does not load is not on the panel either
   }
+}
+
+bool ModuleProbes::probe_one(const std::vector<std::string>& files) {
+  const auto known = [&](const std::string& f) {
+    return facts_.contains(f) || unloadable_.contains(f);
+  };
+  for (const std::string& f : files)
+    if (!known(f)) return facts(f), true;
+  if (probed_path_) return false;
+  for (const std::string& n : host::modules_on_path(module_path_))
+    if (auto file = host::find_module(n, module_path_); file && !known(*file))
+      return facts(*file), true;
+  probed_path_ = true;
+  return false;
 }
 
 std::string ModuleProbes::publisher(const std::string& name) {

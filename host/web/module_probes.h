@@ -8,6 +8,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ class ModuleProbes {
   // Every module of the module path that loads: name, size, picture, what it publishes
   // and binds.
   json palette();
+  // Probes one more module that facts(), publisher() or palette() will want (those of
+  // `files` first, then the module path's), if one is left: a few milliseconds, where all
+  // at once would hold the panel's lock for tens. Returns whether there was one.
+  bool probe_one(const std::vector<std::string>& files);
   // A module of the module path drawn in its first state, as a PNG.
   std::optional<std::string> picture(const std::string& module);
 
@@ -38,6 +43,7 @@ class ModuleProbes {
   const std::string scratch_;
   render::Renderer renderer_;
   std::map<std::string, host::ModuleFacts> facts_;  // by module file
+  std::set<std::string> unloadable_;                // module files whose probe failed
   std::map<std::string, std::string> pictures_;     // PNGs by module name
   bool probed_path_ = false;
 };

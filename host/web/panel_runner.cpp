@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "host/core/labels.h"
 #include "host/core/names.h"
 #include "host/render/panel_renderer.h"
 #include "host/script/trace.h"
@@ -72,6 +73,7 @@ void PanelRunner::show(Panel& p) {
   p.events_seen = 0;
   ++panel_version_;
   described_.reset();
+  labels_.clear();
   vars_sent_.clear();
 }
 
@@ -115,12 +117,25 @@ json PanelRunner::describe() {
   return *described_;
 }
 
+bool PanelRunner::label_one() {
+  if (described_) return false;
+  const Panel& p = shown();
+  for (const auto& g : p.host->instances())
+    if (!labels_.contains(g.get())) {
+      labels_[g.get()] = host::hotspot_labels(*p.host, *g);
+      return true;
+    }
+  return false;
+}
+
 json PanelRunner::describe_afresh() {
   Panel& p = shown();
+  while (label_one()) {
+  }
   fonts_.clear();
   json gauges = json::array();
   for (const auto& g : p.host->instances())
-    gauges.push_back(describe_gauge(*p.host, *g, renderer_, fonts_));
+    gauges.push_back(describe_gauge(*p.host, *g, labels_[g.get()], renderer_, fonts_));
   json fonts = json::array();
   for (size_t i = 0; i < fonts_.size(); ++i) fonts.push_back("/api/font/" + std::to_string(i));
   return {{"instance", instance_},
@@ -339,6 +354,7 @@ void PanelRunner::set_layout(host::Layout layout) {
                         layout.colour != layout_.colour;
   layout_ = std::move(layout);
   described_.reset();
+  labels_.clear();
   if (backdrop) draw_backdrop();
 }
 

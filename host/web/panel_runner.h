@@ -85,6 +85,10 @@ class PanelRunner {
   // layout changes: the mouse areas' labels say what a click sends on the panel as it
   // was then.
   json describe();
+  // Labels the mouse areas of one more gauge shown, if any is left to label: what a click
+  // sends, found by clicking a copy of its module (a millisecond or two). Returns whether
+  // there was one; describe() labels whatever is left itself.
+  bool label_one();
   // After any change: what changed since the last message, as one message.
   void publish();
   bool scenario_shown() const { return scenario_ != nullptr; }
@@ -144,6 +148,8 @@ class PanelRunner {
   std::string backdrop_;  // the panel's colour and placards, a base64 PNG
   std::vector<std::string> fonts_;
   std::optional<json> described_;  // describe()'s answer until the panel or layout changes
+  // Each gauge's mouse areas' labels, until the panel or layout changes.
+  std::map<const host::Instance*, std::vector<std::string>> labels_;
   std::deque<Logged> log_;
   std::map<uint32_t, double> vars_sent_;  // each variable's value as last sent
   json progress_ = {{"state", "idle"}};

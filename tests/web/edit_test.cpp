@@ -359,6 +359,18 @@ TEST_F(Edit, AMovedGaugeKeepsItsStateAndTakesClicksWhereItIsNow) {
   EXPECT_EQ(r["y"], 24);
   EXPECT_TRUE(mouse(*p, {{"action", "down"}, {"x", 30}, {"y", 30}})["gauge"].is_null());
   mouse(*p, {{"action", "up"}});
+  // The description follows the edit: the new place and scale, the area still labelled;
+  // and so does a gauge added, labelled as well.
+  json described = p->panel()["gauges"][0];
+  EXPECT_EQ(described["at"], json({200, 150}));
+  EXPECT_EQ(described["scale"], 2);
+  EXPECT_EQ(described["areas"][0]["label"], "0x102C1");
+  g = gauges(*p);
+  g.push_back({{"module", "vk4_battery"}, {"at", {0, 200}}});
+  ASSERT_EQ(post(*p, "/api/edit", request(t, g)).status, 200);
+  described = p->panel()["gauges"][3];
+  EXPECT_EQ(described["at"], json({0, 200}));
+  EXPECT_EQ(described["areas"][0]["label"], "0x102C1");
 }
 
 TEST_F(Edit, TheWarningsAndThePaletteKnowEveryModuleOfThePath) {

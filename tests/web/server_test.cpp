@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
@@ -118,6 +119,14 @@ TEST_F(Serve, ThePageAndThePanel) {
   // The default panel: every gauge but the three variants that repeat another's picture.
   EXPECT_EQ(j["gauges"].size(), 44u);
   EXPECT_TRUE(j["backdrop"].is_string()) << "the panel's colour and placards, a PNG";
+  // Each mouse area says what a click on it sends; a repeating one ends in "+".
+  std::map<std::string, std::vector<std::string>> labels;
+  for (const json& g : j["gauges"])
+    for (const json& a : g["areas"]) labels[g["name"]].push_back(a["label"]);
+  EXPECT_EQ(labels["vk4_battery"], std::vector<std::string>{"0x102C1"});
+  EXPECT_EQ(labels["vk4_knob_heading"], (std::vector<std::string>{"0x10158+", "0x10157+"}));
+  EXPECT_EQ(labels["vk4_engstart"], std::vector<std::string>{"0x102FC+"});
+  EXPECT_EQ(json::parse(c.Get("/api/panel")->body), j) << "the same description again";
 }
 
 TEST_F(Serve, AClickSendsItsEventAndTheGaugesNewStateIsStreamed) {
