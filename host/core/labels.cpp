@@ -1,10 +1,11 @@
 #include "host/core/labels.h"
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <system_error>
+
+#include "host/core/leftovers.h"
 
 namespace fs = std::filesystem;
 
@@ -16,10 +17,7 @@ std::vector<std::string> hotspot_labels(const Host& panel, const Instance& g) {
   if (areas.empty()) return labels;
   // A copy under another name loads as a module of its own, with state of its own.
   std::error_code ec;
-  static int probes = 0;
-  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  const fs::path dir = fs::temp_directory_path(ec) / ("gaugehost-probe-" + std::to_string(stamp) +
-                                                      "-" + std::to_string(++probes));
+  const fs::path dir = fs::temp_directory_path(ec) / own_name(probe_prefix, "");
   fs::create_directories(dir, ec);
   std::map<const Module*, std::string> copies;
   auto copy_of = [&](const Module& m) -> const std::string& {

@@ -15,5 +15,8 @@ namespace host {
 // shown keep their state. Labels read "0x102C1", "0x1017F=16384", "0x1010F 0x1011B
 // 0x10116", or "no event" for a handler that sends nothing; a repeating area ends in "+".
 std::vector<std::string> hotspot_labels(const Host& panel, const Instance& g);
+// The start of the names of the folders it copies modules into, in the temporary folder
+// (see leftovers.h), while it runs.
+inline constexpr char probe_prefix[] = "gaugehost-probe-";
 
 }  // namespace host

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "host/core/leftovers.h"
 #include "host/core/text_file.h"
-#include "host/web/leftovers.h"
 
 namespace fs = std::filesystem;
 
@@ -48,7 +48,7 @@ std::string temp_prefix(const std::string& path) {
 void write_atomically(const std::string& path, const std::string& text) {
   const fs::path target(path);
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  const std::string temp = (dir / own_name(temp_prefix(path), ".tmp")).string();
+  const std::string temp = (dir / host::own_name(temp_prefix(path), ".tmp")).string();
   struct stat old {};
   const bool replacing = ::stat(path.c_str(), &old) == 0;
   const int fd =

@@ -2,8 +2,9 @@
 
 #include <filesystem>
 
+#include "host/core/labels.h"
+#include "host/core/leftovers.h"
 #include "host/core/text_file.h"
-#include "host/web/leftovers.h"
 
 namespace fs = std::filesystem;
 
@@ -15,14 +16,16 @@ constexpr char scratch_prefix[] = "gaugehost-serve-";
 
 LivePanel::LivePanel(const PanelOptions& o)
     : instance_(host::random_hex(16)),
-      scratch_((fs::temp_directory_path() / own_name(scratch_prefix, "")).string()),
+      scratch_((fs::temp_directory_path() / host::own_name(scratch_prefix, "")).string()),
       stream_([this](uint64_t& seq) { return runner_->snapshot(seq); }) {
   // What servers killed before left behind.
-  remove_leftovers(fs::temp_directory_path().string(), scratch_prefix, "");
+  host::remove_leftovers(fs::temp_directory_path().string(), scratch_prefix, "");
+  host::remove_leftovers(fs::temp_directory_path().string(), host::probe_prefix, "");
   std::optional<LayoutFile> file;
   if (o.editable) {
     file = read_layout_file(o.layout);
-    remove_leftovers(fs::path(o.layout).parent_path().string(), temp_prefix(o.layout), ".tmp");
+    host::remove_leftovers(fs::path(o.layout).parent_path().string(), temp_prefix(o.layout),
+                           ".tmp");
   }
   const host::Layout layout = file ? file->layout : host::read_layout(o.layout);
   runner_ = std::make_unique<PanelRunner>(layout, o.module_path, instance_, stream_);

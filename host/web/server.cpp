@@ -780,12 +780,9 @@ bool Server::Impl::admit(const Peer& peer) {
   // The oldest waiting connection (of the same address, when that address is what is
   // full) makes room. It is counted until it has closed, a moment later.
   for (auto it = waiting.begin(); it != waiting.end();) {
+    // (One whose last owner is gone is passed over: its destructor takes it out.)
     const std::shared_ptr<Connection>& c = seen.emplace_back(it->lock());
-    if (!c) {
-      it = waiting.erase(it);
-      continue;
-    }
-    if (address_full && c->peer().address != peer.address) {
+    if (!c || (address_full && c->peer().address != peer.address)) {
       ++it;
       continue;
     }

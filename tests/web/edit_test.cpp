@@ -232,15 +232,18 @@ TEST_F(Edit, WhatAKilledServerLeftIsRemovedAtTheNextStartAndNothingElse) {
   const std::string dead = std::to_string(gone), alive = std::to_string(::getpid());
   const fs::path temp = fs::temp_directory_path();
   const std::vector<fs::path> left = {dir / (".panel.json." + dead + "-0a1b.tmp"),
-                                      temp / ("gaugehost-serve-" + dead + "-0a1b")};
+                                      temp / ("gaugehost-serve-" + dead + "-0a1b"),
+                                      temp / ("gaugehost-probe-" + dead + "-0a1b")};
   const std::vector<fs::path> kept = {
       dir / (".panel.json." + alive + "-0a1b.tmp"),  // a running server's save
       dir / (".other.json." + dead + "-0a1b.tmp"),   // another layout's
       dir / ".panel.json.0a1b.tmp",                  // no process's
       temp / ("gaugehost-serve-" + alive + "-0a1b")};
   std::ofstream(left[0]) << "x";
-  fs::create_directories(left[1] / "modules");
-  std::ofstream(left[1] / "modules" / "vk4_rpm1.so") << "x";
+  for (const fs::path& folder : {left[1], left[2]}) {
+    fs::create_directories(folder / "modules");
+    std::ofstream(folder / "modules" / "vk4_rpm1.so") << "x";
+  }
   for (const fs::path& f : kept) std::ofstream(f) << "x";
   std::string scratch;
   {

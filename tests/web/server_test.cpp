@@ -410,7 +410,10 @@ TEST_F(Serve, VariablesAreSetByNumberOrName) {
           ->status,
       400)
       << "all or none";
-  // 4294967660 is 0x16C plus 2^32: not the battery's variable, and no variable at all.
+  // The highest number there is; 4294967660 is 0x16C plus 2^32: not the battery's variable,
+  // and no variable at all.
+  EXPECT_EQ(c.Post("/api/vars", R"({"var": 4294967295, "value": 1})", "application/json")->status,
+            200);
   EXPECT_EQ(c.Post("/api/vars", R"({"var": 4294967660, "value": 1})", "application/json")->status,
             400);
 }
@@ -426,7 +429,8 @@ long resident() {
 TEST_F(Serve, NumbersBeyondTheSimulatorsListAreKeptUpToALimit) {
   // 1024 numbers beyond the list are kept; then nothing more, a whole list refused at once,
   // and the memory stays where it was through a million more. The list's own variables
-  // are always set.
+  // are always set. (A reset forgets the numbers other tests set.)
+  client().Post("/api/reset", "{}", "application/json");
   web::VariableSets sets;
   sets.list = true;
   for (uint32_t n = 0; n < 1024; ++n) sets.sets.emplace_back(0x70000000 + n, 1.0);

@@ -1,11 +1,12 @@
-// Files and folders the live panel makes for a while (a layout's new text before its
-// rename, the scratch folder of module copies) are named with the process's id, so that
-// the next start removes what a killed server left, and never what a running one uses.
+// Files and folders made for a while (a layout's new text before its rename, the live
+// panel's scratch folder, the copies of modules that label mouse areas) are named with
+// the process's id, so that the next start removes what a killed process left, and never
+// what a running one uses.
 #pragma once
 
 #include <string>
 
-namespace web {
+namespace host {
 
 // "<prefix><process id>-<random><suffix>".
 std::string own_name(const std::string& prefix, const std::string& suffix);
@@ -14,4 +15,4 @@ std::string own_name(const std::string& prefix, const std::string& suffix);
 void remove_leftovers(const std::string& folder, const std::string& prefix,
                       const std::string& suffix);
 
-}  // namespace web
+}  // namespace host

@@ -1,7 +1,12 @@
-#include "host/web/leftovers.h"
+#include "host/core/leftovers.h"
 
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <signal.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <filesystem>
@@ -10,18 +15,32 @@
 
 namespace fs = std::filesystem;
 
-namespace web {
+namespace host {
 namespace {
 
+#if defined(_WIN32)
+unsigned long own_id() { return GetCurrentProcessId(); }
+// Whether a process with this id runs (one that may not be opened counts: it may be one).
+bool running(long pid) {
+  if (pid <= 0) return false;
+  HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+  if (h == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+  const bool alive = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+  CloseHandle(h);
+  return alive;
+}
+#else
+unsigned long own_id() { return static_cast<unsigned long>(::getpid()); }
 // Whether a process with this id runs (one of another user counts: it may be a server).
 bool running(long pid) {
   return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
 }
+#endif
 
 }  // namespace
 
 std::string own_name(const std::string& prefix, const std::string& suffix) {
-  return prefix + std::to_string(::getpid()) + "-" + host::random_hex(12) + suffix;
+  return prefix + std::to_string(own_id()) + "-" + random_hex(12) + suffix;
 }
 
 void remove_leftovers(const std::string& folder, const std::string& prefix,
@@ -44,4 +63,4 @@ void remove_leftovers(const std::string& folder, const std::string& prefix,
   }
 }
 
-}  // namespace web
+}  // namespace host
