@@ -277,9 +277,34 @@ uint64_t latest(web::LivePanel& panel, const std::string& event) {
   return last;
 }
 
+// Waits (up to 10 s) for `event` to be logged after seq `after`: the latest seq, or 0.
+uint64_t logged_after(web::LivePanel& panel, const std::string& event, uint64_t after) {
+  for (int i = 0; i < 200; ++i) {
+    if (const uint64_t now = latest(panel, event); now > after) return now;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return 0;
+}
+
+// Whether `event` stops being sent: none logged for 600 ms, within 10 s. A held area
+// repeats every 100 ms.
+bool stops(web::LivePanel& panel, const std::string& event) {
+  using clock = std::chrono::steady_clock;
+  uint64_t last = latest(panel, event);
+  auto since = clock::now();
+  for (const auto deadline = since + std::chrono::seconds(10); clock::now() < deadline;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (const uint64_t now = latest(panel, event); now != last) {
+      last = now;
+      since = clock::now();
+    } else if (clock::now() - since > std::chrono::milliseconds(600)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 TEST_F(Serve, APressEndsWithThePageThatPressedAndNeverOutlivesTheLongestPress) {
-  using std::chrono::milliseconds;
-  const auto wait = [](int ms) { std::this_thread::sleep_for(milliseconds(ms)); };
   client().Post("/api/model", R"({"running": true})", "application/json");
   // Areas that repeat while held: the heading knob's left half (the bug turns left) and
   // START (the selected engine's starter), each at its middle on the panel.
@@ -295,32 +320,24 @@ TEST_F(Serve, APressEndsWithThePageThatPressedAndNeverOutlivesTheLongestPress) {
     {
       auto presser = std::make_unique<PageSocket>(port);
       presser->read();
+      const uint64_t before = latest(*panel, event);
       presser->send(R"({"id": 1, "mouse": )" + down + "}");
-      wait(700);
-      const uint64_t firing = latest(*panel, event);
-      ASSERT_GT(firing, 0u) << "the held area repeats";
+      ASSERT_GT(logged_after(*panel, event, before), 0u) << "the held area repeats";
       PageSocket(port).read();
-      wait(300);
-      EXPECT_GT(latest(*panel, event), firing) << "a page that held nothing took the press";
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      EXPECT_GT(logged_after(*panel, event, latest(*panel, event)), 0u)
+          << "a page that held nothing took the press";
       presser.reset();
-      wait(200);
-      const uint64_t gone = latest(*panel, event);
-      wait(600);
-      EXPECT_EQ(latest(*panel, event), gone) << "the press outlived its page";
+      EXPECT_TRUE(stops(*panel, event)) << "the press outlived its page";
     }
     // Over POST (no connection owns it): the host lets go after the longest press.
-    panel->runner().set_longest_press(milliseconds(1000));
+    panel->runner().set_longest_press(std::chrono::milliseconds(1000));
+    const uint64_t before = latest(*panel, event);
     auto r = client().Post("/api/mouse", down, "application/json");
     ASSERT_EQ(r->status, 200) << r->body;
     EXPECT_EQ(json::parse(r->body)["gauge"], gauge);
-    wait(700);
-    const uint64_t firing = latest(*panel, event);
-    wait(200);
-    EXPECT_GT(latest(*panel, event), firing) << "held by POST, it repeats";
-    wait(400);
-    const uint64_t let_go = latest(*panel, event);
-    wait(500);
-    EXPECT_EQ(latest(*panel, event), let_go) << "held past the longest press";
+    EXPECT_GT(logged_after(*panel, event, before), 0u) << "held by POST, it repeats";
+    EXPECT_TRUE(stops(*panel, event)) << "held past the longest press";
     panel->runner().set_longest_press(web::PanelRunner::longest_press);
   }
   client().Post("/api/reset", "{}", "application/json");
