@@ -234,14 +234,16 @@ bool address_or_own_name(std::string_view h) {
     net::ip::make_address_v6(std::string(h.substr(1, end - 1)), ec);
     return !ec;
   }
-  std::string name(h.substr(0, h.find(':')));
+  const auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  std::string name = lower(std::string(h.substr(0, h.find(':'))));
   boost::system::error_code ec;
   net::ip::make_address_v4(name, ec);
   if (!ec || loopback_name(h)) return true;
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (name.size() > 6 && name.ends_with(".local")) name.resize(name.size() - 6);
-  std::string own = net::ip::host_name(ec);
-  for (char& c : own) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string own = lower(net::ip::host_name(ec));
   return !ec && !own.empty() && name == own;
 }
 
@@ -303,10 +305,10 @@ struct Server::Impl {
   std::atomic<uint64_t> pressers{0};
   bool loopback = false;  // bound to this computer only
 
-  // Who gets in. A connection with no request in hand (idle between requests, or its
-  // header still coming) is "waiting"; the oldest waiting one is closed to make room for a
-  // new one, so that idle and slow connections never lock a page out. Only when every
-  // connection is busy or a stream is a new one refused.
+  // Who gets in. A connection with no request in hand (idle between requests, its header
+  // still coming, or done and closing) is "waiting"; the oldest waiting one is closed to
+  // make room for a new one, so that idle and slow connections never lock a page out. Only
+  // when every connection is busy or a stream is a new one refused.
   std::mutex admission_m;
   std::map<net::ip::address, size_t> remote_connections;
   std::list<std::weak_ptr<Connection>> waiting;  // oldest first
