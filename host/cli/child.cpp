@@ -8,6 +8,8 @@
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+
+#include "host/core/paths.h"
 #else
 #include <fcntl.h>
 #include <poll.h>
@@ -71,9 +73,7 @@ void drain(HANDLE h, std::string& into) {
 ChildResult run_self(const std::vector<std::string>& args, const std::string& extra_library_dir,
                      double timeout_s) {
   ChildResult r;
-  char self[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, self, sizeof self);
-  std::string cmd = quote(self);
+  std::string cmd = quote(host::utf8(host::program_file()));
   for (const auto& a : args) cmd += " " + quote(a);
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
   HANDLE out_r, out_w, err_r, err_w;
@@ -82,25 +82,24 @@ ChildResult run_self(const std::vector<std::string>& args, const std::string& ex
   SetHandleInformation(out_r, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(err_r, HANDLE_FLAG_INHERIT, 0);
   // The library search path is PATH: the child gets the extra folder first.
-  std::string old_path;
+  std::wstring old_path;
   if (!extra_library_dir.empty()) {
-    char buf[32768] = {};
-    GetEnvironmentVariableA("PATH", buf, sizeof buf);
+    std::wstring buf(32768, L'\0');
+    buf.resize(GetEnvironmentVariableW(L"PATH", buf.data(), static_cast<DWORD>(buf.size())));
     old_path = buf;
-    SetEnvironmentVariableA("PATH", (extra_library_dir + ";" + old_path).c_str());
+    SetEnvironmentVariableW(L"PATH", (host::wide(extra_library_dir) + L";" + old_path).c_str());
   }
-  STARTUPINFOA si{};
+  STARTUPINFOW si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   si.hStdOutput = out_w;
   si.hStdError = err_w;
   PROCESS_INFORMATION pi{};
-  std::vector<char> line(cmd.begin(), cmd.end());
-  line.push_back('\0');
+  std::wstring line = host::wide(cmd);
   const BOOL ok =
-      CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
-  if (!extra_library_dir.empty()) SetEnvironmentVariableA("PATH", old_path.c_str());
+      CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  if (!extra_library_dir.empty()) SetEnvironmentVariableW(L"PATH", old_path.c_str());
   CloseHandle(out_w);
   CloseHandle(err_w);
   if (!ok) {

@@ -11,10 +11,8 @@ Command add_info(CLI::App& program);
 Command add_run(CLI::App& program);
 Command add_vars(CLI::App& program);
 Command add_validate(CLI::App& program);
-#if !defined(_WIN32)
 Command add_render(CLI::App& program);
 Command add_serve(CLI::App& program);
 Command add_sheet(CLI::App& program);
-#endif
 
 }  // namespace cli

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/cli/commands.h"
+#include "host/core/paths.h"
 #include "host/core/text_file.h"
 
 namespace {
@@ -43,26 +44,22 @@ void print_help(const CLI::App& program, FILE* to) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** raw_argv) {
+  // UTF-8 arguments on every system (a file name in any language, on Windows too).
+  const std::vector<std::string> arguments = host::program_arguments(argc, raw_argv);
+  std::vector<const char*> argv;
+  for (const std::string& a : arguments) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
   CLI::App program(about, "gaugehost");
   program.footer(footer);
   program.require_subcommand(1);
   // "/work/x.gau" is a module under Wine, not a Windows-style option (the subcommands take it).
   program.allow_windows_style_options(false);
   program.formatter(std::make_shared<cli::HelpFormatter>());  // the subcommands take it too
-  std::vector<cli::Command> commands = {
-    cli::add_info(program),
-#if !defined(_WIN32)
-    cli::add_render(program),
-#endif
-    cli::add_run(program),
-#if !defined(_WIN32)
-    cli::add_serve(program),
-    cli::add_sheet(program),
-#endif
-    cli::add_vars(program),
-    cli::add_validate(program)
-  };
+  std::vector<cli::Command> commands = {cli::add_info(program),    cli::add_render(program),
+                                        cli::add_run(program),     cli::add_serve(program),
+                                        cli::add_sheet(program),   cli::add_vars(program),
+                                        cli::add_validate(program)};
   if (argc == 1) {
     print_help(program, stderr);
     return 2;
@@ -84,7 +81,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    program.parse(argc, argv);
+    program.parse(argc, argv.data());
   } catch (const CLI::ExtrasError&) {
     // What is left over: an option the command does not have, or one operand too many.
     const std::string command = chosen(program);

@@ -5,10 +5,8 @@
 #include "host/cli/commands.h"
 #include "host/core/crash_report.h"
 #include "host/core/module_path.h"
-#include "host/script/scenario.h"
-#if !defined(_WIN32)
 #include "host/render/picture_file.h"
-#endif
+#include "host/script/scenario.h"
 
 namespace cli {
 
@@ -29,9 +27,7 @@ int run(const Options& opt) {
   o.module_path = host::module_path(opt.dirs);
   o.out_dir = opt.out_dir;
   o.trace = trace.get();
-#if !defined(_WIN32)
   o.render = render::write_png;
-#endif
   for (const script::Script& s : parsed) {
     if (trace)
       trace->op(0, "script", {{"file", std::filesystem::path(s.path).filename().string()}});

@@ -1,14 +1,23 @@
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
+#endif
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -16,6 +25,7 @@
 #include "host/cli/commands.h"
 #include "host/core/crash_report.h"
 #include "host/core/module_path.h"
+#include "host/core/paths.h"
 #include "host/web/server.h"
 
 namespace fs = std::filesystem;
@@ -30,8 +40,34 @@ struct Options {
   std::vector<std::string> dirs;
 };
 
+#if defined(_WIN32)
+using Socket = SOCKET;
+constexpr Socket no_socket = INVALID_SOCKET;
+int socket_error() { return WSAGetLastError(); }
+constexpr int in_use_error = WSAEADDRINUSE, not_here_error = WSAEADDRNOTAVAIL;
+std::string socket_error_text(int e) { return "Winsock error " + std::to_string(e); }
+void close_socket(Socket s) { closesocket(s); }
+// Winsock is started once, for the probes before the server starts it too.
+void start_sockets() {
+  static const bool started = [] {
+    WSADATA d;
+    return WSAStartup(MAKEWORD(2, 2), &d) == 0;
+  }();
+  (void)started;
+}
+#else
+using Socket = int;
+constexpr Socket no_socket = -1;
+int socket_error() { return errno; }
+constexpr int in_use_error = EADDRINUSE, not_here_error = EADDRNOTAVAIL;
+std::string socket_error_text(int e) { return std::strerror(e); }
+void close_socket(Socket s) { close(s); }
+void start_sockets() {}
+#endif
+
 // Why the address and port cannot be bound, or nothing: tried on a socket of our own.
 std::optional<std::string> cannot_bind(const std::string& address, int port) {
+  start_sockets();
   sockaddr_storage sa{};
   socklen_t len = 0;
   auto* v4 = reinterpret_cast<sockaddr_in*>(&sa);
@@ -47,21 +83,27 @@ std::optional<std::string> cannot_bind(const std::string& address, int port) {
   } else {
     return "--bind " + address + " is not an IPv4 or IPv6 address";
   }
-  const int sock = socket(sa.ss_family, SOCK_STREAM, 0);
-  if (sock < 0) return std::string("cannot make a socket: ") + std::strerror(errno);
+  const Socket sock = socket(sa.ss_family, SOCK_STREAM, 0);
+  if (sock == no_socket)
+    return std::string("cannot make a socket: ") + socket_error_text(socket_error());
+#if !defined(_WIN32)
+  // (As the server binds: a port a stopped server left in TIME_WAIT is free. Windows'
+  // SO_REUSEADDR would take a port in use, and is not needed there for this.)
   int yes = 1;
   setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+#endif
   std::optional<std::string> why;
   if (::bind(sock, reinterpret_cast<sockaddr*>(&sa), len) != 0) {
-    if (errno == EADDRINUSE)
+    const int e = socket_error();
+    if (e == in_use_error)
       why = "port " + std::to_string(port) + " is in use";
-    else if (errno == EADDRNOTAVAIL)
+    else if (e == not_here_error)
       why = "--bind " + address + " is not an address of this computer";
     else
       why = "cannot listen on " + address + " port " + std::to_string(port) + ": " +
-            std::strerror(errno);
+            socket_error_text(e);
   }
-  close(sock);
+  close_socket(sock);
   return why;
 }
 
@@ -77,8 +119,19 @@ std::optional<std::string> cannot_listen(const std::string& address, int port) {
   return std::nullopt;
 }
 
+#if defined(_WIN32)
+// Ctrl-C, Ctrl-Break and closing the console window: Windows calls the handler on a
+// thread of its own, where stopping may take locks.
+std::function<void()>* stop_server = nullptr;
+BOOL WINAPI on_console_stop(DWORD) {
+  if (stop_server != nullptr) (*stop_server)();
+  return TRUE;
+}
+#endif
+
 int serve(const Options& o) {
   host::report_crashes();
+#if !defined(_WIN32)
   // Ctrl-C and SIGTERM are taken by one thread of ours, not by whichever thread they
   // land on: stopping takes locks, which a signal handler must not.
   sigset_t stop_signals;
@@ -86,6 +139,7 @@ int serve(const Options& o) {
   sigaddset(&stop_signals, SIGINT);
   sigaddset(&stop_signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+#endif
   if (o.port != 0)
     if (auto why = cannot_listen(o.bind, o.port)) throw std::runtime_error(*why);
   const std::string layout = !o.edit.empty()    ? o.edit
@@ -94,9 +148,9 @@ int serve(const Options& o) {
   std::string scenarios = o.scenarios;
   if (scenarios.empty()) {
     // Beside the layout, if there are any.
-    const fs::path beside = fs::path(layout).parent_path() / "scenarios";
+    const fs::path beside = host::file_path(layout).parent_path() / "scenarios";
     std::error_code ec;
-    if (fs::is_directory(beside, ec)) scenarios = beside.string();
+    if (fs::is_directory(beside, ec)) scenarios = host::utf8(beside);
   }
   web::LivePanel panel({layout, host::module_path(o.dirs), scenarios, !o.edit.empty()});
   web::Server server(panel);
@@ -106,19 +160,30 @@ int serve(const Options& o) {
     throw std::runtime_error("cannot listen on " + o.bind + " port " + std::to_string(o.port));
   }
   panel.start();
+#if defined(_WIN32)
+  std::function<void()> stop = [&server] { server.stop(); };
+  stop_server = &stop;
+  SetConsoleCtrlHandler(on_console_stop, TRUE);
+#else
   std::thread waiter([&] {
     int signal = 0;
     sigwait(&stop_signals, &signal);
     server.stop();
   });
+#endif
   // An IPv6 address goes in brackets in a URL.
   const std::string host = o.bind.find(':') != std::string::npos ? "[" + o.bind + "]" : o.bind;
   std::printf("gaugehost: serving the panel at http://%s:%d/%s (Ctrl-C stops)\n", host.c_str(),
               bound, o.edit.empty() ? "" : "?edit=1");
   std::fflush(stdout);
   server.run();
+#if defined(_WIN32)
+  SetConsoleCtrlHandler(on_console_stop, FALSE);
+  stop_server = nullptr;
+#else
   pthread_kill(waiter.native_handle(), SIGTERM);  // if the server ended on its own
   waiter.join();
+#endif
   panel.stop();
   return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "framework/resources.h"
 #include "host/core/crash_report.h"
+#include "host/core/paths.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -67,8 +68,8 @@ namespace {
 // refuses that with its own words).
 std::string damaged(const std::string& path) {
   std::error_code ec;
-  const uint64_t size = std::filesystem::file_size(path, ec);
-  std::FILE* f = ec ? nullptr : std::fopen(path.c_str(), "rb");
+  const uint64_t size = std::filesystem::file_size(file_path(path), ec);
+  std::FILE* f = ec ? nullptr : open_file(path, "rb");
   if (f == nullptr) return "";  // the loader says why
   struct Close {
     std::FILE* f;
@@ -129,7 +130,7 @@ std::unique_ptr<Module> Module::load(const std::string& path) {
 #if defined(_WIN32)
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   set_running(m->path_.c_str(), "start-up code");
-  HMODULE h = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  HMODULE h = LoadLibraryExW(file_path(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   set_running(nullptr, nullptr);
   if (h == nullptr) throw ModuleError(path + ": cannot load: " + last_error());
   m->handle_ = h;

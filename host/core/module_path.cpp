@@ -8,30 +8,12 @@
 #include <vector>
 
 #include "host/core/module.h"
-
-#if defined(_WIN32)
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
+#include "host/core/paths.h"
 
 namespace fs = std::filesystem;
 
 namespace host {
 namespace {
-
-fs::path program_dir() {
-#if defined(_WIN32)
-  char buf[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, buf, sizeof buf);
-  return fs::path(buf).parent_path();
-#else
-  std::error_code ec;
-  fs::path p = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::current_path() : p.parent_path();
-#endif
-}
 
 bool ends_with(const std::string& s, const std::string& suffix) {
   return s.size() >= suffix.size() &&
@@ -44,13 +26,17 @@ std::vector<std::string> module_path(const std::vector<std::string>& extra) {
   std::vector<std::string> dirs = extra;
 #if defined(_WIN32)
   const char sep = ';';
-  const fs::path beside = program_dir() / ".." / "gauges";
+  // The download has the modules in "gauges" beside the program; the build, in
+  // dist/gauges beside dist/win32.
+  const fs::path in_download = program_dir() / "gauges";
+  const fs::path beside =
+      fs::is_directory(in_download) ? in_download : program_dir() / ".." / "gauges";
 #else
   const char sep = ':';
   const fs::path beside = program_dir() / ".." / "lib";
 #endif
-  if (const char* env = std::getenv("GAUGEHOST_MODULE_PATH")) {
-    std::string s = env;
+  if (const auto env = environment("GAUGEHOST_MODULE_PATH")) {
+    const std::string& s = *env;
     size_t start = 0;
     while (start <= s.size()) {
       size_t end = s.find(sep, start);
@@ -59,7 +45,7 @@ std::vector<std::string> module_path(const std::vector<std::string>& extra) {
       start = end + 1;
     }
   }
-  dirs.push_back(beside.lexically_normal().string());
+  dirs.push_back(utf8(beside.lexically_normal()));
   return dirs;
 }
 
@@ -73,8 +59,9 @@ std::optional<std::string> find_module(const std::string& name,
   // A NUL would end the file name early: "a.so\0" is no module, not a.so.
   if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
   for (const std::string& d : path) {
-    const fs::path p = fs::path(d) / (name + module_suffix());
-    if (fs::exists(p)) return p.string();
+    const fs::path p = file_path(d) / file_path(name + module_suffix());
+    std::error_code ec;
+    if (fs::exists(p, ec)) return utf8(p);
   }
   return std::nullopt;
 }
@@ -83,8 +70,8 @@ std::vector<std::string> modules_on_path(const std::vector<std::string>& path) {
   std::vector<std::string> names;
   for (const std::string& d : path) {
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(d, ec))
-      if (e.path().extension() == module_suffix()) names.push_back(e.path().stem().string());
+    for (const auto& e : fs::directory_iterator(file_path(d), ec))
+      if (e.path().extension() == module_suffix()) names.push_back(utf8(e.path().stem()));
   }
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
@@ -108,9 +95,9 @@ std::vector<std::string> closest_modules(const std::string& name,
   std::vector<std::pair<size_t, std::string>> found;
   for (const std::string& d : path) {
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(d, ec)) {
+    for (const auto& e : fs::directory_iterator(file_path(d), ec)) {
       if (e.path().extension() != module_suffix()) continue;
-      const std::string stem = e.path().stem().string();
+      const std::string stem = utf8(e.path().stem());
       const size_t dist = distance(name, stem);
       // Unlike: more edits than half the longer name.
       if (dist * 2 <= std::max(name.size(), stem.size())) found.push_back({dist, stem});
@@ -125,7 +112,8 @@ std::vector<std::string> closest_modules(const std::string& name,
 
 std::string resolve_module(const std::string& arg, const std::vector<std::string>& path) {
   if (is_module_path(arg)) {
-    if (arg.find('\0') != std::string::npos || !fs::exists(arg))
+    std::error_code ec;
+    if (arg.find('\0') != std::string::npos || !fs::exists(file_path(arg), ec))
       throw std::runtime_error(arg + ": no such file");
     return arg;
   }

@@ -8,12 +8,15 @@
 #include <random>
 #include <stdexcept>
 
+#include "host/core/paths.h"
+
 namespace host {
 
-std::string read_text_file(const std::string& path, const char* what) {
+std::string read_file(const std::string& path, const char* what, size_t limit) {
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) throw std::runtime_error(path + " is a directory");
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (std::filesystem::is_directory(file_path(path), ec))
+    throw std::runtime_error(path + " is a directory");
+  std::FILE* f = open_file(path, "rb");
   if (f == nullptr)
     throw std::runtime_error(path + ": cannot open " + what + ": " + std::strerror(errno));
   // Read in pieces, so that a device or a pipe without end stops at the limit.
@@ -21,9 +24,9 @@ std::string read_text_file(const std::string& path, const char* what) {
   char buffer[65536];
   size_t n = 0;
   while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-    if (text.size() + n > text_file_limit) {
+    if (text.size() + n > limit) {
       std::fclose(f);
-      throw std::runtime_error(path + ": larger than " + std::to_string(text_file_limit >> 20) +
+      throw std::runtime_error(path + ": larger than " + std::to_string(limit >> 20) +
                                " MiB, the most " + what + " may be");
     }
     text.append(buffer, n);
@@ -33,6 +36,11 @@ std::string read_text_file(const std::string& path, const char* what) {
   std::fclose(f);
   if (failed)
     throw std::runtime_error(path + ": cannot read " + what + ": " + std::strerror(error));
+  return text;
+}
+
+std::string read_text_file(const std::string& path, const char* what) {
+  std::string text = read_file(path, what, text_file_limit);
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
   return text;
 }

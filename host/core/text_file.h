@@ -15,6 +15,8 @@ inline constexpr size_t text_file_limit = 4 * 1024 * 1024;
 // that cannot be opened or read (with the system's reason), one larger than
 // text_file_limit.
 std::string read_text_file(const std::string& path, const char* what);
+// The same for any file, as it is, up to `limit` bytes (a multiple of 1 MiB).
+std::string read_file(const std::string& path, const char* what, size_t limit);
 
 // `digits` random hexadecimal digits (at most 32) from the system's random source: a name
 // or token no other run or page guesses.

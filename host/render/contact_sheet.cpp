@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "host/render/fonts.h"
+
 namespace render {
 namespace {
 
@@ -11,9 +13,7 @@ constexpr double title_size = 12, caption_size = 11;
 constexpr int caption_height = 34;  // the title's line and the caption's
 
 void font(cairo_t* cr, double size, bool bold) {
-  cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL,
-                         bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, size);
+  set_font(cr, "Liberation Sans", bold ? 700 : 400, size);
 }
 
 double text_width(cairo_t* cr, const std::string& text, double size, bool bold) {

@@ -1,16 +1,16 @@
 #include "host/render/renderer.h"
 
-#include <cairo-ft.h>
-#include <fontconfig/fontconfig.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <numbers>
 #include <stdexcept>
 
 #include "framework/drawing_rules.h"
+#include "host/core/paths.h"
+#include "host/render/fonts.h"
 
 namespace render {
 
@@ -70,11 +70,11 @@ void Picture::write_png(const std::string& path) const {
   // A regular file is written beside it and renamed into place, so that a failed write
   // leaves no partial picture; anything else (a pipe, a device) is written as it is.
   std::error_code ec;
-  const auto type = std::filesystem::status(path, ec).type();
+  const auto type = std::filesystem::status(host::file_path(path), ec).type();
   const bool replace =
       type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::regular;
   const std::string target = replace ? path + ".part" : path;
-  std::FILE* f = std::fopen(target.c_str(), "wb");
+  std::FILE* f = host::open_file(target, "wb");
   if (f == nullptr) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
   const cairo_status_t status = cairo_surface_write_to_png_stream(
       s_,
@@ -85,15 +85,21 @@ void Picture::write_png(const std::string& path) const {
       },
       f);
   bool ok = status == CAIRO_STATUS_SUCCESS && std::fflush(f) == 0;
-  const int error = errno;
-  ok = std::fclose(f) == 0 && ok;
-  if (ok && replace && std::rename(target.c_str(), path.c_str()) != 0) ok = false;
+  std::string why = ok ? ""
+                    : status != CAIRO_STATUS_SUCCESS && status != CAIRO_STATUS_WRITE_ERROR
+                        ? cairo_status_to_string(status)
+                        : std::strerror(errno);
+  if (std::fclose(f) != 0 && ok) {
+    ok = false;
+    why = std::strerror(errno);
+  }
+  if (ok && replace) {
+    why = host::replace_file(target, path);
+    ok = why.empty();
+  }
   if (!ok) {
-    if (replace) std::remove(target.c_str());
-    throw std::runtime_error("cannot write " + path + ": " +
-                             (status != CAIRO_STATUS_SUCCESS && status != CAIRO_STATUS_WRITE_ERROR
-                                  ? cairo_status_to_string(status)
-                                  : std::strerror(error)));
+    if (replace) std::filesystem::remove(host::file_path(target), ec);
+    throw std::runtime_error("cannot write " + path + ": " + why);
   }
 }
 
@@ -109,17 +115,6 @@ Picture Picture::scaled(int n) const {
 }
 
 namespace {
-
-void set_font(cairo_t* cr, cairo_font_face_t* f, double em) {
-  cairo_set_font_face(cr, f);
-  cairo_set_font_size(cr, em);
-  cairo_font_options_t* o = cairo_font_options_create();
-  cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
-  cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
-  cairo_set_font_options(cr, o);
-  cairo_font_options_destroy(o);
-}
 
 void set_rgb(cairo_t* cr, uint32_t c) {
   cairo_set_source_rgb(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
@@ -140,7 +135,6 @@ Renderer::~Renderer() {
   for (auto& [k, s] : bitmaps_) cairo_surface_destroy(s);
   for (auto& [k, t] : turned_) cairo_surface_destroy(t.surface);
   for (auto& [k, t] : texts_) cairo_surface_destroy(t);
-  for (auto& [k, f] : fonts_) cairo_font_face_destroy(f);
 }
 
 double Renderer::needle_direction(double degrees) {
@@ -167,7 +161,7 @@ const Renderer::Turned& Renderer::turned(cairo_surface_t* b, PIXPOINT pivot, dou
   }
   // The bitmap points along +x; turned so that +x points `degrees` clockwise from 12
   // o'clock about the centre of its pivot pixel, which sits on the centre of the pivot.
-  const double a = (static_cast<double>(step) / turn_steps - 90.0) * M_PI / 180.0;
+  const double a = (static_cast<double>(step) / turn_steps - 90.0) * std::numbers::pi / 180.0;
   const double bw = cairo_image_surface_get_width(b), bh = cairo_image_surface_get_height(b);
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   for (auto [u, v] : {std::pair{0.0, 0.0}, {bw, 0.0}, {0.0, bh}, {bw, bh}}) {
@@ -207,7 +201,7 @@ cairo_surface_t* Renderer::text_box(const ELEMENT_STRING& e, const std::string& 
     cairo_paint(cr);
   }
   const TextLayout l = layout_text(e, text);
-  set_font(cr, font(font_name(e), e.font_weight), l.em);
+  set_font(cr, font_name(e), e.font_weight, l.em);
   set_rgb(cr, e.foreground);
   cairo_move_to(cr, l.x - e.header.position.x, l.baseline - e.header.position.y);
   cairo_show_text(cr, text.c_str());
@@ -256,48 +250,20 @@ cairo_surface_t* Renderer::bitmap(const host::Module& m, int32_t id, bool black_
   return s;
 }
 
-cairo_font_face_t* Renderer::font(const std::string& name, int weight) {
-  const auto key = std::make_pair(name, weight);
-  if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-  // The element names a font and a weight on the 100 to 900 scale; fontconfig finds the
-  // installed face that serves them ("Courier New" is served by Liberation Mono).
-  FcPattern* p = FcPatternCreate();
-  FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-  FcPatternAddDouble(p, FC_WEIGHT, FcWeightFromOpenTypeDouble(weight));
-  FcConfigSubstitute(nullptr, p, FcMatchPattern);
-  FcDefaultSubstitute(p);
-  FcResult result;
-  FcPattern* match = FcFontMatch(nullptr, p, &result);
-  FcPatternDestroy(p);
-  FcChar8* file = nullptr;
-  if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
-    font_files_[key] = reinterpret_cast<const char*>(file);
-  cairo_font_face_t* f = match != nullptr
-                             ? cairo_ft_font_face_create_for_pattern(match)
-                             : cairo_toy_font_face_create("monospace", CAIRO_FONT_SLANT_NORMAL,
-                                                          CAIRO_FONT_WEIGHT_NORMAL);
-  if (match != nullptr) FcPatternDestroy(match);
-  fonts_[key] = f;
-  return f;
-}
-
 std::string Renderer::font_file(const ELEMENT_STRING& e) {
-  const auto key = std::make_pair(font_name(e), static_cast<int>(e.font_weight));
-  font(key.first, key.second);
-  const auto it = font_files_.find(key);
-  return it == font_files_.end() ? "" : it->second;
+  return find_font_file(font_name(e), e.font_weight);
 }
 
 TextLayout Renderer::layout_text(const ELEMENT_STRING& e, const std::string& text) {
   cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
   cairo_t* cr = cairo_create(scratch);
   double em = 0.75 * e.box_h;
-  set_font(cr, font(font_name(e), e.font_weight), em);
+  set_font(cr, font_name(e), e.font_weight, em);
   cairo_text_extents_t t;
   cairo_text_extents(cr, text.c_str(), &t);
   if (t.x_advance > e.box_w && t.x_advance > 0) {
     em *= e.box_w / t.x_advance;
-    set_font(cr, font(font_name(e), e.font_weight), em);
+    set_font(cr, font_name(e), e.font_weight, em);
   }
   cairo_text_extents_t digit;
   cairo_text_extents(cr, "0", &digit);
@@ -393,11 +359,11 @@ void Renderer::draw_backdrop(cairo_t* cr, const host::Layout& l) {
   set_rgb(cr, l.colour);
   cairo_paint(cr);
   for (const host::Placard& p : l.placards) {
-    set_font(cr, font("Liberation Sans", 700), 1);
+    set_font(cr, "Liberation Sans", 700, 1);
     cairo_text_extents_t cap;
     cairo_text_extents(cr, "H", &cap);
     // The size is a capital's height: the font's em from the face's own capitals.
-    set_font(cr, font("Liberation Sans", 700), p.size / (cap.height > 0 ? cap.height : 0.72));
+    set_font(cr, "Liberation Sans", 700, p.size / (cap.height > 0 ? cap.height : 0.72));
     cairo_text_extents_t t;
     cairo_text_extents(cr, p.text.c_str(), &t);
     const double x = p.align == host::Placard::Align::Left     ? p.at.x
@@ -430,8 +396,7 @@ void draw_hotspots(cairo_t* cr, const host::Instance& g, double x0, double y0, d
                    const std::vector<std::string>& labels) {
   const auto areas = g.areas();
   cairo_save(cr);
-  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-  cairo_set_font_size(cr, 10);
+  set_font(cr, "DejaVu Sans", 700, 10);
   for (size_t i = 0; i < areas.size(); ++i) {
     const PIXBOX& b = areas[i]->box;
     const double x = x0 + b.x * scale, y = y0 + b.y * scale;

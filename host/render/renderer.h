@@ -109,10 +109,7 @@ class Renderer {
   const Turned& turned(cairo_surface_t* bitmap, PIXPOINT pivot, double degrees);
   // A string's box with its text, drawn once for each text it shows.
   cairo_surface_t* text_box(const ELEMENT_STRING& e, const std::string& text);
-  cairo_font_face_t* font(const std::string& name, int weight);
   std::map<std::tuple<const host::Module*, int32_t, bool>, cairo_surface_t*> bitmaps_;
-  std::map<std::pair<std::string, int>, cairo_font_face_t*> fonts_;
-  std::map<std::pair<std::string, int>, std::string> font_files_;
   std::map<std::tuple<cairo_surface_t*, int, int, long>, Turned> turned_;
   std::map<std::pair<const ELEMENT_STRING*, std::string>, cairo_surface_t*> texts_;
 };

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "host/core/names.h"
+#include "host/core/paths.h"
 
 namespace script {
 
@@ -15,7 +16,7 @@ namespace {
 json who(const host::Instance* i) { return i != nullptr ? json(i->name()) : json(nullptr); }
 }  // namespace
 
-Trace::Trace(const std::string& path) : path_(path), f_(std::fopen(path.c_str(), "wb")) {
+Trace::Trace(const std::string& path) : path_(path), f_(host::open_file(path, "wb")) {
   if (f_ == nullptr)
     throw std::runtime_error("cannot write the trace " + path + ": " + std::strerror(errno));
 }

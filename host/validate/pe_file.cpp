@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "host/core/paths.h"
+
 namespace validate {
 namespace {
 
@@ -25,7 +27,7 @@ struct Reader {
 }  // namespace
 
 PeFile PeFile::read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(host::file_path(path), std::ios::binary);
   if (!in) throw PeError(path + ": cannot open");
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                              std::istreambuf_iterator<char>());

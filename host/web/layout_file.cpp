@@ -1,15 +1,22 @@
 #include "host/web/layout_file.h"
 
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "host/core/leftovers.h"
+#include "host/core/paths.h"
 #include "host/core/text_file.h"
 
 namespace fs = std::filesystem;
@@ -18,7 +25,7 @@ namespace web {
 
 std::optional<std::string> file_bytes(const std::string& path) {
   std::error_code ec;
-  if (!fs::exists(path, ec)) return std::nullopt;
+  if (!fs::exists(host::file_path(path), ec)) return std::nullopt;
   return host::read_text_file(path, "the layout");
 }
 
@@ -30,10 +37,10 @@ LayoutFile read_layout_file(const std::string& path) {
     return f;
   }
   // A new layout: its folder must be there, and writable when it is saved.
-  const fs::path dir = fs::path(path).parent_path();
+  const fs::path dir = host::file_path(path).parent_path();
   std::error_code ec;
   if (!dir.empty() && !fs::is_directory(dir, ec))
-    throw std::runtime_error("serve: " + dir.string() + " is not a folder, so " + path +
+    throw std::runtime_error("serve: " + host::utf8(dir) + " is not a folder, so " + path +
                              " cannot be made there");
   f.layout.path = path;
   f.layout.width = new_panel_width;
@@ -42,8 +49,64 @@ LayoutFile read_layout_file(const std::string& path) {
 }
 
 std::string temp_prefix(const std::string& path) {
-  return "." + fs::path(path).filename().string() + ".";
+  return "." + host::utf8(host::file_path(path).filename()) + ".";
 }
+
+#if defined(_WIN32)
+
+void write_atomically(const std::string& path, const std::string& text) {
+  // Whole, in Windows' own form (a drive, backslashes): ReplaceFileW takes no other.
+  std::error_code ec;
+  fs::path target = fs::absolute(host::file_path(path), ec);
+  if (ec) target = host::file_path(path);
+  target.make_preferred();
+  const fs::path dir = target.parent_path();
+  const fs::path temp = dir / host::file_path(host::own_name(temp_prefix(path), ".tmp"));
+  const auto failed = [&](const std::string& what, DWORD e) {
+    DeleteFileW(temp.c_str());
+    return std::runtime_error(what + ": " + host::windows_error_text(e));
+  };
+  HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD e = GetLastError();
+    throw std::runtime_error("cannot write in " + host::utf8(dir) + ": " +
+                             host::windows_error_text(e));
+  }
+  size_t done = 0;
+  bool ok = true;
+  while (ok && done < text.size()) {
+    DWORD n = 0;
+    const DWORD piece = static_cast<DWORD>(std::min<size_t>(text.size() - done, 1 << 20));
+    ok = WriteFile(h, text.data() + done, piece, &n, nullptr) != 0 && n > 0;
+    done += n;
+  }
+  ok = ok && FlushFileBuffers(h) != 0;
+  DWORD e = ok ? 0 : GetLastError();
+  CloseHandle(h);
+  if (!ok) throw failed("cannot write " + path, e);
+  // An old file is replaced keeping its attributes, its permissions (its security
+  // descriptor) and its creation time; a file another program holds open is reported and
+  // left as it was.
+  if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    if (ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                     nullptr, nullptr) != 0)
+      return;
+    e = GetLastError();
+    if (e == ERROR_SHARING_VIOLATION || e == ERROR_UNABLE_TO_REMOVE_REPLACED ||
+        e == ERROR_LOCK_VIOLATION) {
+      DeleteFileW(temp.c_str());
+      throw std::runtime_error("cannot write " + path +
+                               ": another program has it open; close it there and save again");
+    }
+    throw failed("cannot write " + path, e);
+  }
+  if (MoveFileExW(temp.c_str(), target.c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0)
+    throw failed("cannot write " + path, GetLastError());
+}
+
+#else
 
 void write_atomically(const std::string& path, const std::string& text) {
   const fs::path target(path);
@@ -88,5 +151,7 @@ void write_atomically(const std::string& path, const std::string& text) {
     ::close(dfd);
   }
 }
+
+#endif
 
 }  // namespace web

@@ -25,10 +25,12 @@ LayoutFile read_layout_file(const std::string& path);
 std::optional<std::string> file_bytes(const std::string& path);
 
 // Writes `text` to `path` whole or not at all: a new file in the same folder, flushed to
-// the disk, then renamed over the old one. The new file takes the old one's permissions
-// (whatever the umask), and its owner and group where this process may give them (it is
-// the owner, or root); a new layout is made 0644 less the umask. Throws
-// std::runtime_error with the system's reason.
+// the disk, then renamed over the old one. On Linux the new file takes the old one's
+// permissions (whatever the umask), and its owner and group where this process may give
+// them (it is the owner, or root); a new layout is made 0644 less the umask. On Windows
+// ReplaceFileW puts it in the old one's place keeping its attributes and permissions; a
+// file another program holds open is reported and left whole. Throws std::runtime_error
+// with the system's reason.
 void write_atomically(const std::string& path, const std::string& text);
 // The start of the names of the new files write_atomically makes beside `path`
 // (".<name>.<process id>-<random>.tmp").

@@ -6,7 +6,6 @@
 #include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <deque>
-#include <fstream>
 #include <iterator>
 #include <list>
 #include <map>
@@ -14,6 +13,7 @@
 #include <optional>
 #include <thread>
 
+#include "host/core/text_file.h"
 #include "host/web/assets.h"
 
 namespace web {
@@ -81,9 +81,10 @@ Answer font(LivePanel& panel, std::string_view rest) {
   if (!all_digits(rest, 3)) return refusal(404, "no such font");
   const auto path = panel.runner().font_path(std::stoul(std::string(rest)));
   std::string bytes;
-  if (path) {
-    std::ifstream in(*path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  try {
+    if (path) bytes = host::read_file(*path, "the font file", 64 << 20);
+  } catch (const std::runtime_error&) {
+    // as if there were none
   }
   if (bytes.empty()) return refusal(404, "no such font");
   return {200, "font/ttf", std::move(bytes), {{"Cache-Control", "public, max-age=86400"}}};
@@ -834,7 +835,9 @@ bool in_use(net::io_context& ioc, const net::ip::address& ip, uint16_t port) {
   tcp::acceptor probe(ioc);
   beast::error_code ec;
   probe.open(tcp::endpoint(ip, port).protocol(), ec);
+#if !defined(_WIN32)
   if (!ec) probe.set_option(net::socket_base::reuse_address(true), ec);
+#endif
   if (!ec) probe.bind(tcp::endpoint(ip, port), ec);
   return ec == net::error::address_in_use;
 }
@@ -852,9 +855,17 @@ int Server::bind(const std::string& address, int port) {
   for (int tries = 0; tries < (port == 0 ? 8 : 1); ++tries) {
     tcp::acceptor& a = impl_->acceptor;
     a.open(tcp::endpoint(ip, 0).protocol(), ec);
+#if defined(_WIN32)
+    // Windows' SO_REUSEADDR would let a second server take a port in use; exclusive use
+    // keeps it ours (and Windows binds a restarted server's port at once without it).
+    using exclusive_use = net::detail::socket_option::boolean<SOL_SOCKET, SO_EXCLUSIVEADDRUSE>;
+    beast::error_code not_needed;
+    if (!ec) a.set_option(exclusive_use(true), not_needed);
+#else
     // SO_REUSEADDR (a restarted server binds at once), never SO_REUSEPORT: a second server
     // on a port in use must fail, not share the port.
     if (!ec) a.set_option(net::socket_base::reuse_address(true), ec);
+#endif
     if (!ec) a.bind(tcp::endpoint(ip, static_cast<uint16_t>(port)), ec);
     if (!ec && other && in_use(impl_->ioc, *other, a.local_endpoint().port()))
       ec = net::error::address_in_use;

@@ -23,6 +23,7 @@ const ed = {
   drag: null,            // what the pointer is doing
   guides: [],            // snapping lines shown while dragging: ['x'|'y', value]
   warnings: [], hovered: null,
+  answered: 0,  // the panel's version the latest edit answered with
   sending: Promise.resolve(),
   palette: null,
   added: new Map(),      // a new gauge's key -> the id the host gave it
@@ -75,6 +76,7 @@ function send(next) {
       const r = await api('/api/edit', body);
       sent.gauges.forEach((g, i) => { if (g.id === undefined) ed.added.set(g.key, r.ids[i]); });
       next.gauges.forEach((g, i) => { g.id = r.ids[i]; });
+      ed.answered = Math.max(ed.answered, r.panel);
       showWarnings(r.warnings);
       showDoc();
     } catch (e) {
@@ -143,6 +145,7 @@ function close() {
 }
 function start(p) {
   ed.generation = p.edit.generation;
+  ed.answered = p.panel;
   ed.doc = docFromPanel(p);
   ed.history.clear();
   ed.selected = null;
@@ -194,7 +197,9 @@ onLoaded(p => {
     return;
   }
   if (p.edit.generation !== ed.generation) start(p);
-  else showWarnings(p.edit.warnings);
+  // (A panel fetched before the latest edit was answered, and come after it, is older than
+  // the warnings shown.)
+  else if (p.panel >= ed.answered) showWarnings(p.edit.warnings);
   preview();
 });
 
