@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "host/core/module_path.h"
+#include "host/core/paths.h"
 #include "host/core/text_file.h"
 #include "host/sim/catalogue.h"
 
@@ -84,11 +85,15 @@ void add_module_path(CLI::App& command, std::vector<std::string>& dirs) {
 namespace fs = std::filesystem;
 
 std::string default_layout() {
-  if (fs::exists("panel/panel.json")) return "panel/panel.json";
   std::error_code ec;
-  const fs::path beside =
-      fs::read_symlink("/proc/self/exe", ec).parent_path() / ".." / ".." / "panel" / "panel.json";
-  return ec ? "panel/panel.json" : beside.lexically_normal().string();
+  if (fs::exists("panel/panel.json", ec)) return "panel/panel.json";
+  // Beside the program (the Windows download: gaugehost.exe and panel/ in one folder), or
+  // in the source tree of the build it is in (dist/bin or dist/win32).
+  const fs::path dir = host::program_dir();
+  for (const fs::path& p :
+       {dir / "panel" / "panel.json", dir / ".." / ".." / "panel" / "panel.json"})
+    if (fs::exists(p, ec)) return host::utf8(p.lexically_normal());
+  return "panel/panel.json";
 }
 
 }  // namespace cli

@@ -41,7 +41,8 @@ CLI::Validator whole_number(long long lo, long long hi);
 // The option every command that loads modules takes: --module-path DIR, repeatable.
 void add_module_path(CLI::App& command, std::vector<std::string>& dirs);
 
-// The project's panel: panel/panel.json here, or beside the build this program is in.
+// The project's panel: panel/panel.json here, beside this program (the Windows download),
+// or in the tree of the build this program is in.
 std::string default_layout();
 
 }  // namespace cli

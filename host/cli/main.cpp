@@ -12,6 +12,11 @@
 #include "host/core/paths.h"
 #include "host/core/text_file.h"
 
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
 namespace {
 
 const char* about = "The vk4 panel host: loads gauge modules and shows, clicks and checks them.";
@@ -42,9 +47,40 @@ void print_help(const CLI::App& program, FILE* to) {
   std::fputs(text.c_str(), to);
 }
 
+#if defined(_WIN32)
+// Started from Explorer (a double-click), not from a command prompt: the console is the
+// program's own, and goes when it ends.
+bool double_clicked() {
+  DWORD processes[2];
+  return GetConsoleProcessList(processes, 2) == 1;
+}
+#endif
+
+int run(int argc, char** raw_argv);
+
 }  // namespace
 
 int main(int argc, char** raw_argv) {
+#if defined(_WIN32)
+  // A double-click serves the panel beside the program and opens it in the browser; an
+  // error stays on the screen until it is read.
+  if (argc == 1 && double_clicked()) {
+    char serve[] = "serve", open[] = "--open";
+    char* args[] = {raw_argv[0], serve, open, nullptr};
+    const int status = run(3, args);
+    if (status != 0) {
+      std::fputs("\nPress Enter to close this window.", stderr);
+      std::getchar();
+    }
+    return status;
+  }
+#endif
+  return run(argc, raw_argv);
+}
+
+namespace {
+
+int run(int argc, char** raw_argv) {
   // UTF-8 arguments on every system (a file name in any language, on Windows too).
   const std::vector<std::string> arguments = host::program_arguments(argc, raw_argv);
   std::vector<const char*> argv;
@@ -121,3 +157,5 @@ int main(int argc, char** raw_argv) {
     return 1;
   }
 }
+
+}  // namespace

@@ -63,7 +63,7 @@ Command add_render(CLI::App& program) {
   CLI::Option* panel =
       c->add_option("--panel", o->layout,
                     "draw the panel of a layout file instead of a module; without a file, "
-                    "panel/panel.json here or beside the build")
+                    "panel/panel.json here or beside the program")
           ->type_name("[LAYOUT]")
           ->expected(0, 1);
   c->add_option("-o,--output", o->out, "the PNG to write")->type_name("FILE")->required();

@@ -1,12 +1,16 @@
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
-#include <windows.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
+// (after winsock2.h)
+#include <windows.h>
+// (after windows.h)
+#include <shellapi.h>
 #else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <pthread.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -37,6 +41,7 @@ namespace {
 struct Options {
   std::string layout, edit, bind = "127.0.0.1", scenarios;
   int port = 8018;
+  bool open = false;
   std::vector<std::string> dirs;
 };
 
@@ -129,6 +134,22 @@ BOOL WINAPI on_console_stop(DWORD) {
 }
 #endif
 
+// Opens a page in the user's browser; says so on standard error when it cannot.
+void open_in_browser(const std::string& url) {
+#if defined(_WIN32)
+  const auto done = reinterpret_cast<intptr_t>(
+      ShellExecuteW(nullptr, L"open", host::wide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  if (done <= 32)
+    std::fprintf(stderr, "gaugehost: could not open a browser: open %s\n", url.c_str());
+#else
+  // (Not waited for: the server serves meanwhile.)
+  pid_t pid = 0;
+  const char* argv[] = {"xdg-open", url.c_str(), nullptr};
+  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+    std::fprintf(stderr, "gaugehost: could not open a browser (xdg-open): open %s\n", url.c_str());
+#endif
+}
+
 int serve(const Options& o) {
   host::report_crashes();
 #if !defined(_WIN32)
@@ -176,6 +197,12 @@ int serve(const Options& o) {
   std::printf("gaugehost: serving the panel at http://%s:%d/%s (Ctrl-C stops)\n", host.c_str(),
               bound, o.edit.empty() ? "" : "?edit=1");
   std::fflush(stdout);
+  if (o.open) {
+    // Every address is served: this computer's own is the one to open.
+    const std::string shown = o.bind == "0.0.0.0" ? "127.0.0.1" : o.bind == "::" ? "[::1]" : host;
+    open_in_browser("http://" + shown + ":" + std::to_string(bound) + "/" +
+                    (o.edit.empty() ? "" : "?edit=1"));
+  }
   server.run();
 #if defined(_WIN32)
   SetConsoleCtrlHandler(on_console_stop, FALSE);
@@ -206,9 +233,10 @@ Command add_serve(CLI::App& program) {
       "and remove gauges, change the panel's size and colour, see the host's warnings (gauges\n"
       "overlapping or off the panel, mouse areas covered, state nobody publishes), undo, and\n"
       "save to the file; docs/panel-layout.md says how.");
-  auto* panel = c->add_option("--panel", o->layout,
-                              "the layout; without one, panel/panel.json here or beside the build")
-                    ->type_name("LAYOUT");
+  auto* panel =
+      c->add_option("--panel", o->layout,
+                    "the layout; without one, panel/panel.json here or beside the program")
+          ->type_name("LAYOUT");
   c->add_option("--edit", o->edit,
                 "the layout to edit in the page and save (a new file if there is none; the "
                 "panel then starts empty)")
@@ -226,6 +254,7 @@ Command add_serve(CLI::App& program) {
                 "the scenarios the page can run; without one, scenarios/ beside the layout if "
                 "there is one")
       ->type_name("DIR");
+  c->add_flag("--open", o->open, "open the page in the browser once it is served");
   add_module_path(*c, o->dirs);
   return {c, [o] { return serve(*o); }};
 }

@@ -1,5 +1,8 @@
 #include "host/render/fonts.h"
 
+#include <cairo-ft.h>
+#include <ft2build.h>
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -8,9 +11,6 @@
 #include <mutex>
 #include <stdexcept>
 #include <utility>
-
-#include <cairo-ft.h>
-#include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include "host/core/paths.h"
@@ -24,19 +24,25 @@ namespace render {
 namespace {
 
 struct Face {
-  std::string_view family;  // as fontconfig knows it
+  std::string_view family;               // as fontconfig knows it
   std::array<std::string_view, 4> also;  // the names modules use for it
   std::string_view regular, bold;
 };
 
 // The first is what an unknown name gets.
 constexpr std::array faces = {
-    Face{"Liberation Sans", {"Arial", "Helvetica", "MS Sans Serif"},
-         "LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf"},
-    Face{"Liberation Mono", {"Courier New", "Courier"},
-         "LiberationMono-Regular.ttf", "LiberationMono-Bold.ttf"},
-    Face{"Liberation Serif", {"Times New Roman", "Times"},
-         "LiberationSerif-Regular.ttf", "LiberationSerif-Bold.ttf"},
+    Face{"Liberation Sans",
+         {"Arial", "Helvetica", "MS Sans Serif"},
+         "LiberationSans-Regular.ttf",
+         "LiberationSans-Bold.ttf"},
+    Face{"Liberation Mono",
+         {"Courier New", "Courier"},
+         "LiberationMono-Regular.ttf",
+         "LiberationMono-Bold.ttf"},
+    Face{"Liberation Serif",
+         {"Times New Roman", "Times"},
+         "LiberationSerif-Regular.ttf",
+         "LiberationSerif-Bold.ttf"},
     Face{"DejaVu Sans", {}, "DejaVuSans.ttf", "DejaVuSans-Bold.ttf"},
 };
 

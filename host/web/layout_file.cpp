@@ -66,6 +66,26 @@ void write_atomically(const std::string& path, const std::string& text) {
     DeleteFileW(temp.c_str());
     return std::runtime_error(what + ": " + host::windows_error_text(e));
   };
+  const auto held_open = [&] {
+    DeleteFileW(temp.c_str());
+    return std::runtime_error("cannot write " + path +
+                              ": another program has it open; close it there and save again");
+  };
+  // A file another program holds open without letting others replace it (an editor that
+  // locks its file) is reported before anything is written: the old file stays whole.
+  const DWORD old_attributes = GetFileAttributesW(target.c_str());
+  const bool replacing = old_attributes != INVALID_FILE_ATTRIBUTES;
+  if (replacing) {
+    HANDLE probe = CreateFileW(target.c_str(), GENERIC_WRITE | DELETE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) {
+      const DWORD e = GetLastError();
+      if (e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION) throw held_open();
+      throw failed("cannot write " + path, e);
+    }
+    CloseHandle(probe);
+  }
   HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
   if (h == INVALID_HANDLE_VALUE) {
@@ -85,20 +105,21 @@ void write_atomically(const std::string& path, const std::string& text) {
   DWORD e = ok ? 0 : GetLastError();
   CloseHandle(h);
   if (!ok) throw failed("cannot write " + path, e);
-  // An old file is replaced keeping its attributes, its permissions (its security
-  // descriptor) and its creation time; a file another program holds open is reported and
-  // left as it was.
-  if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+  // An old file is replaced keeping its permissions (its security descriptor), its
+  // creation time and its attributes (set again: not every implementation keeps them).
+  if (replacing) {
     if (ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                     nullptr, nullptr) != 0)
+                     nullptr, nullptr) != 0) {
+      constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                             FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+      if ((GetFileAttributesW(target.c_str()) & kept) != (old_attributes & kept))
+        SetFileAttributesW(target.c_str(), old_attributes & kept);
       return;
+    }
     e = GetLastError();
     if (e == ERROR_SHARING_VIOLATION || e == ERROR_UNABLE_TO_REMOVE_REPLACED ||
-        e == ERROR_LOCK_VIOLATION) {
-      DeleteFileW(temp.c_str());
-      throw std::runtime_error("cannot write " + path +
-                               ": another program has it open; close it there and save again");
-    }
+        e == ERROR_LOCK_VIOLATION)
+      throw held_open();
     throw failed("cannot write " + path, e);
   }
   if (MoveFileExW(temp.c_str(), target.c_str(),

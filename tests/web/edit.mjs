@@ -38,8 +38,10 @@ const serveEdit = layout => serve(gaugehost, layout, 0, '--edit');
 
 const browser = await launch(['--force-device-scale-factor=1']);
 // Waits for `fn` on the page, naming what it waited for if it times out.
-const waitFor = (page, what, fn, arg) => page.waitForFunction(fn, arg).catch(err => {
-  throw new Error(`waiting for ${what}: ${err.message.split('\n')[0]}`);
+// (With what the editor's status line said then.)
+const waitFor = (page, what, fn, arg) => page.waitForFunction(fn, arg).catch(async err => {
+  const said = await page.locator('#edit-status').textContent().catch(() => '?');
+  throw new Error(`waiting for ${what}: ${err.message.split('\n')[0]} (the status line: "${said}")`);
 });
 const servers = [];
 
