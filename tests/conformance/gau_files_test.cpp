@@ -152,6 +152,20 @@ std::vector<std::string> modules() {
   return {s.begin(), s.end()};
 }
 
+// gaugehost.exe goes to Windows users with nothing beside it but its fonts: every DLL it
+// imports is one each Windows has, and it is stripped.
+TEST(WindowsHost, ImportsOnlyDllsEveryWindowsHasAndIsStripped) {
+  const auto pe = validate::PeFile::read(VK4_TEST_WINDOWS_HOST);
+  const std::set<std::string> system = {"kernel32.dll", "msvcrt.dll",  "user32.dll", "advapi32.dll",
+                                        "gdi32.dll",    "shell32.dll", "ws2_32.dll", "mswsock.dll"};
+  ASSERT_FALSE(pe.imported_dlls.empty());
+  for (const std::string& dll : pe.imported_dlls)
+    EXPECT_TRUE(system.count(lower(dll))) << "gaugehost.exe imports " << dll;
+  EXPECT_FALSE(pe.is_dll());
+  EXPECT_EQ(pe.symbol_table, 0u);
+  EXPECT_EQ(pe.symbol_count, 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(All, GauFile, ::testing::ValuesIn(modules()),
                          [](const auto& p) { return p.param; });
 

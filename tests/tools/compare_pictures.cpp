@@ -18,9 +18,8 @@ cairo_surface_t* load(const char* path) {
     std::exit(2);
   }
   // One format for both, whatever each file holds (RGB or RGBA).
-  cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32,
-                                                     cairo_image_surface_get_width(s),
-                                                     cairo_image_surface_get_height(s));
+  cairo_surface_t* argb = cairo_image_surface_create(
+      CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s));
   cairo_t* cr = cairo_create(argb);
   cairo_set_source_surface(cr, s, 0, 0);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -66,7 +65,7 @@ int main(int argc, char** argv) {
     std::printf("same\n");
     return 0;
   }
-  std::printf("%ld pixels differ, from (%d, %d) to (%d, %d), by up to %d in a channel\n", count,
-              x0, y0, x1, y1, most);
+  std::printf("%ld pixels differ, from (%d, %d) to (%d, %d), by up to %d in a channel\n", count, x0,
+              y0, x1, y1, most);
   return 1;
 }

@@ -1,6 +1,8 @@
 // make bench: the live page's click-to-picture time and the server's CPU, in the cases
 // users meet, against their budgets.
-//   node bench.mjs GAUGEHOST LAYOUT
+//   node bench.mjs GAUGEHOST LAYOUT [--no-budget]
+// (--no-budget: the figures alone, for a server with no budget: gaugehost.exe under Wine,
+// where the CPU counted is the program's own threads, not Wine's server process.)
 // Click to picture: from the press dispatched in the page to the first animation frame
 // whose canvas shows the battery switch's new pixels (checked once the frame's callbacks
 // have drawn), and to the socket message that brings its new state, 20 presses, on a still
@@ -15,7 +17,7 @@ import { readdirSync, readFileSync } from 'node:fs';
 import http from 'node:http';
 import { ended, gaugeDigest, launch, serve } from './harness.mjs';
 
-const [gaugehost, layout] = process.argv.slice(2);
+const [gaugehost, layout, budgets = ''] = process.argv.slice(2);
 const running = await serve(gaugehost, layout);
 const server = running.process;
 const url = running.url;
@@ -220,7 +222,7 @@ try {
   agent.destroy();
 }
 let over = 0;
-for (const r of results) {
+for (const r of budgets === '--no-budget' ? [] : results) {
   if (r[0] === 'back') {
     const ok = r[2] <= 2000;
     over += !ok;

@@ -1,9 +1,8 @@
 // Saving a layout on Windows: the file is replaced whole, keeping the old file's attributes;
 // a file another program holds open is reported and left as it was; names in any language.
 #define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <fstream>
@@ -30,11 +29,14 @@ struct Folder {
     std::error_code ec;
     fs::remove_all(path, ec);
   }
-  std::string file(const std::string& name) const { return host::utf8(path / host::file_path(name)); }
+  std::string file(const std::string& name) const {
+    return host::utf8(path / host::file_path(name));
+  }
   // The names in it, the layout's own and any left beside it.
   std::vector<std::string> names() const {
     std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(path)) out.push_back(host::utf8(e.path().filename()));
+    for (const auto& e : fs::directory_iterator(path))
+      out.push_back(host::utf8(e.path().filename()));
     return out;
   }
 };
