@@ -5,6 +5,7 @@
 #include "host/cli/commands.h"
 #include "host/core/crash_report.h"
 #include "host/core/module_path.h"
+#include "host/core/paths.h"
 #include "host/render/picture_file.h"
 #include "host/script/scenario.h"
 
@@ -29,8 +30,7 @@ int run(const Options& opt) {
   o.trace = trace.get();
   o.render = render::write_png;
   for (const script::Script& s : parsed) {
-    if (trace)
-      trace->op(0, "script", {{"file", std::filesystem::path(s.path).filename().string()}});
+    if (trace) trace->op(0, "script", {{"file", host::utf8(host::file_path(s.path).filename())}});
     const int met = script::run_script(s, o);
     std::printf("%s: %d expectation%s met\n", s.path.c_str(), met, met == 1 ? "" : "s");
   }

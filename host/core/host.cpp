@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "framework/drawing_rules.h"
+#include "host/core/paths.h"
 
 namespace host {
 namespace {
@@ -239,11 +240,11 @@ Module& Host::load(const std::string& path) {
   std::string file = path;
   if (!copy_folder_.empty()) {
     // Under the same file name, so that the module keeps its name, in a folder of its own.
-    const std::filesystem::path dir =
-        std::filesystem::path(copy_folder_) / std::to_string(copies_made_++);
+    const std::filesystem::path dir = file_path(copy_folder_) / std::to_string(copies_made_++);
     std::filesystem::create_directories(dir);
-    file = (dir / std::filesystem::path(path).filename()).string();
-    std::filesystem::copy_file(path, file, std::filesystem::copy_options::overwrite_existing);
+    file = utf8(dir / file_path(path).filename());
+    std::filesystem::copy_file(file_path(path), file_path(file),
+                               std::filesystem::copy_options::overwrite_existing);
   }
   std::unique_ptr<Module> m = Module::load(file);
   if (!copy_folder_.empty()) copies_[path] = m.get();

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "host/core/leftovers.h"
+#include "host/core/paths.h"
 
 namespace fs = std::filesystem;
 
@@ -23,9 +24,9 @@ std::vector<std::string> hotspot_labels(const Host& panel, const Instance& g) {
   auto copy_of = [&](const Module& m) -> const std::string& {
     auto [it, added] = copies.try_emplace(&m);
     if (added) {
-      const fs::path to = dir / ("probe_" + fs::path(m.path()).filename().string());
-      fs::copy_file(m.path(), to, fs::copy_options::overwrite_existing, ec);
-      it->second = ec ? std::string() : to.string();
+      const fs::path to = dir / host::file_path("probe_" + utf8(file_path(m.path()).filename()));
+      fs::copy_file(file_path(m.path()), to, fs::copy_options::overwrite_existing, ec);
+      it->second = ec ? std::string() : utf8(to);
     }
     return it->second;
   };

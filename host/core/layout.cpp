@@ -9,6 +9,7 @@
 
 #include "host/core/host.h"
 #include "host/core/module_path.h"
+#include "host/core/paths.h"
 #include "host/core/text_file.h"
 
 namespace host {
@@ -214,14 +215,13 @@ std::vector<Instance*> place_layout(Host& h, const Layout& layout,
                                     const std::vector<std::string>& module_path) {
   std::vector<Instance*> placed;
   // Paths in a layout are relative to the layout's folder.
-  const std::filesystem::path dir = std::filesystem::path(layout.path).parent_path();
+  const std::filesystem::path dir = file_path(layout.path).parent_path();
   int n = 0;
   for (const LayoutGauge& g : layout.gauges) {
     const std::string where = layout.path + ": gauge " + std::to_string(++n);
     std::string module = g.module;
     if (is_module_path(module)) {
-      if (!std::filesystem::path(module).is_absolute() && !dir.empty())
-        module = (dir / module).string();
+      if (!file_path(module).is_absolute() && !dir.empty()) module = utf8(dir / file_path(module));
       if (!std::filesystem::exists(module))
         throw LayoutError(where + ": " + module + ": no such file");
     } else if (!find_module(module, module_path)) {

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "host/core/paths.h"
 #include "host/core/text_file.h"
 
 namespace fs = std::filesystem;
@@ -46,9 +47,9 @@ std::string own_name(const std::string& prefix, const std::string& suffix) {
 void remove_leftovers(const std::string& folder, const std::string& prefix,
                       const std::string& suffix) {
   std::error_code ec;
-  for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+  for (fs::directory_iterator it(file_path(folder.empty() ? "." : folder), ec), end;
+       !ec && it != end; it.increment(ec)) {
+    const std::string name = utf8(it->path().filename());
     if (name.size() <= prefix.size() + suffix.size() || name.rfind(prefix, 0) != 0 ||
         name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
       continue;

@@ -29,8 +29,9 @@ std::vector<std::string> module_path(const std::vector<std::string>& extra) {
   // The download has the modules in "gauges" beside the program; the build, in
   // dist/gauges beside dist/win32.
   const fs::path in_download = program_dir() / "gauges";
+  std::error_code ec;
   const fs::path beside =
-      fs::is_directory(in_download) ? in_download : program_dir() / ".." / "gauges";
+      fs::is_directory(in_download, ec) ? in_download : program_dir() / ".." / "gauges";
 #else
   const char sep = ':';
   const fs::path beside = program_dir() / ".." / "lib";

@@ -6,6 +6,8 @@
 #include <map>
 #include <set>
 
+#include "host/core/paths.h"
+
 namespace fs = std::filesystem;
 
 namespace host {
@@ -60,16 +62,16 @@ Rect on_panel(const Instance& g, const PIXBOX& b) {
 
 ModuleFacts probe_module(const std::string& file, const std::string& scratch_folder) {
   static int probes = 0;
-  const fs::path dir = fs::path(scratch_folder) / ("probe-" + std::to_string(++probes));
+  const fs::path dir = file_path(scratch_folder) / ("probe-" + std::to_string(++probes));
   fs::create_directories(dir);
-  const fs::path copy = dir / fs::path(file).filename();
-  fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
+  const fs::path copy = dir / file_path(file).filename();
+  fs::copy_file(file_path(file), copy, fs::copy_options::overwrite_existing);
   ModuleFacts f;
   {
     Host h;
     Recorder r;
     h.set_observer(&r);
-    Module& m = h.load(copy.string());
+    Module& m = h.load(utf8(copy));
     Instance& a = h.place(m);
     Instance& b = h.place(m);
     h.install_all();

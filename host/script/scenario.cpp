@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "host/core/module_path.h"
+#include "host/core/paths.h"
 #include "host/core/text_file.h"
 #include "host/sim/catalogue.h"
 
@@ -467,7 +468,7 @@ std::string button_name(host::Button b) {
 class Runner {
  public:
   Runner(const Script& s, const RunOptions& o, host::Host& h, sim::Model& m)
-      : s_(s), o_(o), host_(h), model_(m), dir_(fs::path(s.path).parent_path()) {
+      : s_(s), o_(o), host_(h), model_(m), dir_(host::file_path(s.path).parent_path()) {
     if (o.trace != nullptr) host_.set_observer(o.trace);
   }
   ~Runner() {
@@ -498,8 +499,8 @@ class Runner {
     if (o_.trace != nullptr) o_.trace->op(line_, op, std::move(fields));
   }
   std::string relative(const std::string& p) const {
-    if (fs::path(p).is_absolute() || dir_.empty()) return p;
-    return (dir_ / p).string();
+    if (host::file_path(p).is_absolute() || dir_.empty()) return p;
+    return host::utf8(dir_ / host::file_path(p));
   }
   // A module as a script names it: a bare gauge name goes through the module path, a path
   // is taken relative to the script's folder.
@@ -649,8 +650,8 @@ class Runner {
       return;
     }
     std::string file = c.file;
-    if (!fs::path(file).is_absolute() && !o_.out_dir.empty())
-      file = (fs::path(o_.out_dir) / file).string();
+    if (!host::file_path(file).is_absolute() && !o_.out_dir.empty())
+      file = host::utf8(host::file_path(o_.out_dir) / host::file_path(file));
     const host::Instance* g = c.gauge == "panel" ? nullptr : &gauge(c.gauge);
     if (g != nullptr && g->elements().empty())
       fail(g->name() + " has not been drawn yet (draw or step first)");

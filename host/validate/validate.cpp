@@ -13,6 +13,7 @@
 #include "host/core/host.h"
 #include "host/core/module.h"
 #include "host/core/names.h"
+#include "host/core/paths.h"
 #include "host/sim/model.h"
 #include "host/validate/pe_file.h"
 
@@ -106,7 +107,7 @@ void check_descriptor(Report& r, const host::Module& m, const std::string& path)
   const GAUGEHDR& h = *m.header();
   c.expect(h.header_version == GAUGE_HEADER_VERSION,
            "header version " + std::to_string(h.header_version) + ", not 800");
-  const std::string stem = std::filesystem::path(path).stem().string();
+  const std::string stem = host::utf8(host::file_path(path).stem());
   c.expect(m.name() == stem,
            "gauge name \"" + m.name() + "\" is not the file's name \"" + stem + "\"");
   c.expect(

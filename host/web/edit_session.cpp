@@ -6,6 +6,7 @@
 
 #include "host/core/layout_text.h"
 #include "host/core/module_path.h"
+#include "host/core/paths.h"
 #include "host/core/text_file.h"
 
 namespace fs = std::filesystem;
@@ -95,7 +96,7 @@ void EditSession::describe(json& panel) {
   // The session's id of each gauge of the live panel (not of a scenario's).
   json& gauges = panel["gauges"];
   for (size_t i = 0; live && i < gauges.size() && i < ids_.size(); ++i) gauges[i]["id"] = ids_[i];
-  panel["edit"] = {{"file", fs::path(path_).filename().string()},
+  panel["edit"] = {{"file", host::utf8(host::file_path(path_).filename())},
                    {"generation", generation_},
                    {"warnings", live ? warnings() : json::array()}};
 }
@@ -135,9 +136,10 @@ EditSession::Placed EditSession::check(const EditRequest& r) {
     if (p.ids[i] >= 0 && p.placed.count(p.ids[i])) continue;
     const std::string& m = p.next.gauges[i].module;
     try {
-      p.modules[i] = &h.load(host::is_module_path(m)
-                                 ? (fs::path(panel_.layout().path).parent_path() / m).string()
-                                 : host::resolve_module(m, module_path_));
+      p.modules[i] = &h.load(
+          host::is_module_path(m)
+              ? host::utf8(host::file_path(panel_.layout().path).parent_path() / host::file_path(m))
+              : host::resolve_module(m, module_path_));
     } catch (const std::exception& e) {
       throw BadRequest(400, "cannot load " + m + ": " + e.what());
     }

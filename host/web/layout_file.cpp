@@ -130,15 +130,15 @@ void write_atomically(const std::string& path, const std::string& text) {
 #else
 
 void write_atomically(const std::string& path, const std::string& text) {
-  const fs::path target(path);
+  const fs::path target = host::file_path(path);
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  const std::string temp = (dir / host::own_name(temp_prefix(path), ".tmp")).string();
+  const std::string temp = host::utf8(dir / host::own_name(temp_prefix(path), ".tmp"));
   struct stat old {};
   const bool replacing = ::stat(path.c_str(), &old) == 0;
   const int fd =
       ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0644);
   if (fd < 0)
-    throw std::runtime_error("cannot write in " + dir.string() + ": " + std::strerror(errno));
+    throw std::runtime_error("cannot write in " + host::utf8(dir) + ": " + std::strerror(errno));
   bool ok = true;
   if (replacing) {
     // The old file's owner and group; where the owner is not this process's to give (it is

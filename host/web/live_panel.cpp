@@ -4,6 +4,7 @@
 
 #include "host/core/labels.h"
 #include "host/core/leftovers.h"
+#include "host/core/paths.h"
 #include "host/core/text_file.h"
 
 namespace fs = std::filesystem;
@@ -16,16 +17,16 @@ constexpr char scratch_prefix[] = "gaugehost-serve-";
 
 LivePanel::LivePanel(const PanelOptions& o)
     : instance_(host::random_hex(16)),
-      scratch_((fs::temp_directory_path() / host::own_name(scratch_prefix, "")).string()),
+      scratch_(host::utf8(fs::temp_directory_path() / host::own_name(scratch_prefix, ""))),
       stream_([this](uint64_t& seq) { return runner_->snapshot(seq); }) {
   // What servers killed before left behind.
-  host::remove_leftovers(fs::temp_directory_path().string(), scratch_prefix, "");
-  host::remove_leftovers(fs::temp_directory_path().string(), host::probe_prefix, "");
+  host::remove_leftovers(host::utf8(fs::temp_directory_path()), scratch_prefix, "");
+  host::remove_leftovers(host::utf8(fs::temp_directory_path()), host::probe_prefix, "");
   std::optional<LayoutFile> file;
   if (o.editable) {
     file = read_layout_file(o.layout);
-    host::remove_leftovers(fs::path(o.layout).parent_path().string(), temp_prefix(o.layout),
-                           ".tmp");
+    host::remove_leftovers(host::utf8(host::file_path(o.layout).parent_path()),
+                           temp_prefix(o.layout), ".tmp");
   }
   const host::Layout layout = file ? file->layout : host::read_layout(o.layout);
   runner_ = std::make_unique<PanelRunner>(layout, o.module_path, instance_, stream_);
@@ -40,7 +41,7 @@ LivePanel::~LivePanel() {
   scenarios_.reset();
   runner_.reset();
   std::error_code ec;
-  fs::remove_all(scratch_, ec);
+  fs::remove_all(host::file_path(scratch_), ec);
 }
 
 void LivePanel::start() { runner_->start(); }

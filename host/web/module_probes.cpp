@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "host/core/module_path.h"
+#include "host/core/paths.h"
 
 namespace fs = std::filesystem;
 
@@ -16,9 +17,9 @@ const host::ModuleFacts* ModuleProbes::facts(const std::string& file) {
   if (it != facts_.end()) return &it->second;
   if (unloadable_.contains(file)) return nullptr;
   try {
-    const fs::path probes = fs::path(scratch_) / "probes";
+    const fs::path probes = host::file_path(scratch_) / "probes";
     fs::create_directories(probes);
-    return &facts_.emplace(file, host::probe_module(file, probes.string())).first->second;
+    return &facts_.emplace(file, host::probe_module(file, host::utf8(probes))).first->second;
   } catch (const std::exception&) {
     unloadable_.insert(file);
     return nullptr;  // a module that does not load is not on the panel either
@@ -75,10 +76,10 @@ std::optional<std::string> ModuleProbes::picture(const std::string& module) {
   std::string png;
   try {
     // Drawn in a host of its own from a copy, so that no panel's state is touched.
-    const fs::path copies = fs::path(scratch_) / "palette";
+    const fs::path copies = host::file_path(scratch_) / "palette";
     fs::create_directories(copies);
     host::Host h;
-    h.load_copies_in(copies.string());
+    h.load_copies_in(host::utf8(copies));
     host::Instance& g = h.place(h.load(*file));
     h.install_all();
     h.update();

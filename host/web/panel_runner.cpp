@@ -8,6 +8,7 @@
 
 #include "host/core/labels.h"
 #include "host/core/names.h"
+#include "host/core/paths.h"
 #include "host/render/panel_renderer.h"
 #include "host/script/trace.h"
 #include "host/sim/catalogue.h"
@@ -370,8 +371,8 @@ PanelRunner::Panel& PanelRunner::begin_scenario(const std::string& copies) {
   // A module's state is per loaded file: the scenario's host loads copies of its own,
   // so that it shares nothing with the live panel.
   std::error_code ec;
-  fs::remove_all(copies, ec);
-  fs::create_directories(copies);
+  fs::remove_all(host::file_path(copies), ec);
+  fs::create_directories(host::file_path(copies));
   scenario_->host->load_copies_in(copies);
   scenario_->model = std::make_unique<sim::Model>(*scenario_->host);
   show(*scenario_);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 
+#include "host/core/paths.h"
 #include "host/script/scenario.h"
 
 namespace fs = std::filesystem;
@@ -29,20 +30,22 @@ ScenarioRunner::ScenarioRunner(PanelRunner& panel, std::string folder,
       module_path_(std::move(module_path)),
       scratch_(std::move(scratch)) {
   std::error_code ec;
-  if (!folder_.empty() && !fs::is_directory(folder_, ec))
+  if (!folder_.empty() && !fs::is_directory(host::file_path(folder_), ec))
     throw std::runtime_error("serve: the scenarios' folder " + folder_ + " is not a folder");
 }
 
 ScenarioRunner::~ScenarioRunner() { stop_all(); }
 
-std::string ScenarioRunner::copies() const { return (fs::path(scratch_) / "modules").string(); }
+std::string ScenarioRunner::copies() const {
+  return host::utf8(host::file_path(scratch_) / "modules");
+}
 
 json ScenarioRunner::list() const {
   json list = json::array();
   std::error_code ec;
   std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder_, ec))
-    if (e.path().extension() == ".scn") names.insert(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(host::file_path(folder_), ec))
+    if (e.path().extension() == ".scn") names.insert(host::utf8(e.path().filename()));
   for (const std::string& n : names) list.push_back(n);
   return list;
 }
@@ -91,11 +94,12 @@ void ScenarioRunner::thread(std::string name, double speed) {
   auto stopping = [&] { return stop_ || !panel_.running(); };
   auto next = std::chrono::steady_clock::now();
   try {
-    const script::Script s = script::read_script((fs::path(folder_) / name).string());
+    const script::Script s =
+        script::read_script(host::utf8(host::file_path(folder_) / host::file_path(name)));
     script::RunOptions o;
     o.module_path = module_path_;
-    o.out_dir = (fs::path(scratch_) / "out").string();
-    fs::create_directories(o.out_dir);
+    o.out_dir = host::utf8(host::file_path(scratch_) / "out");
+    fs::create_directories(host::file_path(o.out_dir));
     o.before_command = [&](const script::Command& c, size_t i, size_t total) {
       if (stopping()) throw Stopped();
       progress["command"] = i + 1;
@@ -137,7 +141,7 @@ void ScenarioRunner::thread(std::string name, double speed) {
   // The live panel back as it was.
   panel_.end_scenario();
   std::error_code ec;
-  fs::remove_all(copies(), ec);
+  fs::remove_all(host::file_path(copies()), ec);
   panel_.report(progress);
   panel_.publish();
 }
