@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "host/core/host.h"
+#include "host/core/paths.h"
+#include "host/render/fonts.h"
 #include "host/render/panel_renderer.h"
 #include "host/render/picture_file.h"
 #include "host/render/renderer.h"
@@ -482,6 +484,44 @@ TEST(Sheet, EachGaugeIsDrawnFromItsOwnBitmaps) {
   }
   cairo_surface_destroy(sheet);
   std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// Which face draws a module's font: the names modules use, any case, and the weight.
+TEST(Fonts, EachNameAndWeightHasItsFace) {
+  const std::tuple<const char*, int, const char*> cases[] = {
+      {"Courier New", 500, "LiberationMono-Regular.ttf"},
+      {"Courier New", 700, "LiberationMono-Bold.ttf"},
+      {"courier new", 700, "LiberationMono-Bold.ttf"},
+      {"Liberation Mono", 700, "LiberationMono-Bold.ttf"},
+      {"Arial", 400, "LiberationSans-Regular.ttf"},
+      {"Liberation Sans", 700, "LiberationSans-Bold.ttf"},
+      {"Times New Roman", 599, "LiberationSerif-Regular.ttf"},
+      {"Times New Roman", 600, "LiberationSerif-Bold.ttf"},
+      {"DejaVu Sans", 700, "DejaVuSans-Bold.ttf"},
+      // Unknown, as long as "Courier New": the default face, not one of the same length.
+      {"Times Roman", 400, "LiberationSans-Regular.ttf"},
+      {"", 700, "LiberationSans-Bold.ttf"},
+  };
+  for (const auto& [name, weight, file] : cases)
+    EXPECT_EQ(render::font_file_name(name, weight), file) << name << " at " << weight;
+}
+
+// The fonts folder beside the program (what the Windows download ships) comes before the
+// system's fonts; without one the system's file is used.
+TEST(Fonts, TheFolderBesideTheProgramComesFirst) {
+  const auto installed = render::find_font_file("Liberation Serif", 700);
+  EXPECT_EQ(installed, "/usr/share/fonts/truetype/liberation/LiberationSerif-Bold.ttf");
+  const auto beside = host::program_dir() / "fonts";
+  ASSERT_FALSE(std::filesystem::exists(beside)) << beside << " is there already";
+  std::filesystem::create_directories(beside);
+  std::filesystem::copy_file(installed, beside / "LiberationSerif-Regular.ttf");
+  const std::string found = render::find_font_file("Times New Roman", 400);
+  std::filesystem::remove_all(beside);
+  EXPECT_EQ(found, host::utf8(beside / "LiberationSerif-Regular.ttf"));
 }
 
 }  // namespace
