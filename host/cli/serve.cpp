@@ -50,7 +50,7 @@ using Socket = SOCKET;
 constexpr Socket no_socket = INVALID_SOCKET;
 int socket_error() { return WSAGetLastError(); }
 constexpr int in_use_error = WSAEADDRINUSE, not_here_error = WSAEADDRNOTAVAIL;
-std::string socket_error_text(int e) { return "Winsock error " + std::to_string(e); }
+std::string socket_error_text(int e) { return host::windows_error_text(e); }
 void close_socket(Socket s) { closesocket(s); }
 // Winsock is started once, for the probes before the server starts it too.
 void start_sockets() {
