@@ -62,6 +62,8 @@ int run(int argc, char** raw_argv);
 
 int main(int argc, char** raw_argv) {
 #if defined(_WIN32)
+  // What the host prints is UTF-8 (file names in any language): the console shows it so.
+  SetConsoleOutputCP(CP_UTF8);
   // A double-click serves the panel beside the program and opens it in the browser; an
   // error stays on the screen until it is read.
   if (argc == 1 && double_clicked()) {
