@@ -14,5 +14,6 @@ Command add_validate(CLI::App& program);
 Command add_render(CLI::App& program);
 Command add_serve(CLI::App& program);
 Command add_sheet(CLI::App& program);
+Command add_feed(CLI::App& program);
 
 }  // namespace cli

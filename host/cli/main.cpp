@@ -94,10 +94,10 @@ int run(int argc, char** raw_argv) {
   // "/work/x.gau" is a module under Wine, not a Windows-style option (the subcommands take it).
   program.allow_windows_style_options(false);
   program.formatter(std::make_shared<cli::HelpFormatter>());  // the subcommands take it too
-  std::vector<cli::Command> commands = {cli::add_info(program),    cli::add_render(program),
-                                        cli::add_run(program),     cli::add_serve(program),
-                                        cli::add_sheet(program),   cli::add_vars(program),
-                                        cli::add_validate(program)};
+  std::vector<cli::Command> commands = {cli::add_feed(program),   cli::add_info(program),
+                                        cli::add_render(program), cli::add_run(program),
+                                        cli::add_serve(program),  cli::add_sheet(program),
+                                        cli::add_vars(program),   cli::add_validate(program)};
   if (argc == 1) {
     print_help(program, stderr);
     return 2;

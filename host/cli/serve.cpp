@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "host/cli/commands.h"
+#include "host/cli/feed.h"
 #include "host/core/crash_report.h"
 #include "host/core/module_path.h"
 #include "host/core/paths.h"
@@ -43,6 +44,7 @@ struct Options {
   int port = 8018;
   bool open = false;
   std::vector<std::string> dirs;
+  FeedArgs feed;
 };
 
 #if defined(_WIN32)
@@ -151,6 +153,12 @@ void open_in_browser(const std::string& url) {
 }
 
 int serve(const Options& o) {
+  if (o.feed.print_fgfs_options) {
+    std::fputs(fgfs_options(o.feed).c_str(), stdout);
+    return 0;
+  }
+  std::optional<web::FeedOptions> feed;
+  if (!o.feed.spec.empty()) feed = feed_options(o.feed);
   host::report_crashes();
 #if !defined(_WIN32)
   // Ctrl-C and SIGTERM are taken by one thread of ours, not by whichever thread they
@@ -173,7 +181,7 @@ int serve(const Options& o) {
     std::error_code ec;
     if (fs::is_directory(beside, ec)) scenarios = host::utf8(beside);
   }
-  web::LivePanel panel({layout, host::module_path(o.dirs), scenarios, !o.edit.empty()});
+  web::LivePanel panel({layout, host::module_path(o.dirs), scenarios, !o.edit.empty(), feed});
   web::Server server(panel);
   const int bound = server.bind(o.bind, o.port);
   if (bound < 0) {
@@ -196,6 +204,9 @@ int serve(const Options& o) {
   const std::string host = o.bind.find(':') != std::string::npos ? "[" + o.bind + "]" : o.bind;
   std::printf("gaugehost: serving the panel at http://%s:%d/%s (Ctrl-C stops)\n", host.c_str(),
               bound, o.edit.empty() ? "" : "?edit=1");
+  if (feed)
+    std::printf("gaugehost: the feed: %s; the controls go to %s\n", feed->source.describe().c_str(),
+                feed->controls.describe().c_str());
   std::fflush(stdout);
   if (o.open) {
     // Every address is served: this computer's own is the one to open.
@@ -232,7 +243,11 @@ Command add_serve(CLI::App& program) {
       "With --edit the page can also change the layout while the panel runs: drag, scale, add\n"
       "and remove gauges, change the panel's size and colour, see the host's warnings (gauges\n"
       "overlapping or off the panel, mouse areas covered, state nobody publishes), undo, and\n"
-      "save to the file; docs/panel-layout.md says how.");
+      "save to the file; docs/panel-layout.md says how.\n"
+      "With --feed a running simulator supplies the variables its mapping names (the model\n"
+      "computes the rest) and the panel's switches and knobs go back to it; the side panel\n"
+      "shows the feed's state. For FlightGear: gaugehost serve --feed flightgear\n"
+      "--print-fgfs-options prints what to start it with; docs/feeds.md tells the rest.");
   auto* panel =
       c->add_option("--panel", o->layout,
                     "the layout; without one, panel/panel.json here or beside the program")
@@ -255,6 +270,7 @@ Command add_serve(CLI::App& program) {
                 "there is one")
       ->type_name("DIR");
   c->add_flag("--open", o->open, "open the page in the browser once it is served");
+  add_feed_options(*c, o->feed, true);
   add_module_path(*c, o->dirs);
   return {c, [o] { return serve(*o); }};
 }

@@ -96,9 +96,22 @@ Model::Model(host::Host& host) : host_(host) {
 
 Model::~Model() { host_.on_key_event = nullptr; }
 
+void Model::supply(std::set<uint32_t> supplied, std::function<void(const host::KeyEvent&)> outlet,
+                   bool holds) {
+  supplied_ = std::move(supplied);
+  outlet_ = std::move(outlet);
+  holds_ = holds;
+}
+
+void Model::put(vk4::Var v, double value) {
+  if (!supplied_.contains(v.id)) host_.variables().set(v, value);
+}
+
 void Model::answer(const host::KeyEvent& e) {
+  if (outlet_) outlet_(e);
   const EventRule* r = find_rule(e.id);
-  if (r == nullptr) return;
+  // What the simulator computes, it answers: the picture follows what it reports.
+  if (r == nullptr || supplied_.contains(r->var.id)) return;
   host::Variables& v = host_.variables();
   const double now = v.get(r->var);
   switch (r->effect) {
@@ -138,7 +151,7 @@ void Model::advance_engine(int i, double dt) {
   if (starter) {
     en.cranking += dt;
     if ((lit && rpm > starter_release_rpm) || en.cranking > starter_limit_s) {
-      v.set(ev.starter, 0);
+      put(ev.starter, 0);
       en.cranking = 0;
     }
   } else {
@@ -155,23 +168,23 @@ void Model::advance_engine(int i, double dt) {
     tau = 2;
   }
   const double new_rpm = lag(rpm, target, tau, dt);
-  v.set(ev.rpm, new_rpm < 0.5 && target == 0 ? 0 : new_rpm);
+  put(ev.rpm, new_rpm < 0.5 && target == 0 ? 0 : new_rpm);
 
   // What follows engine speed.
   const double tgt_c = lit ? 380 + 0.22 * new_rpm : ambient_c + 0.02 * new_rpm;
-  v.set(ev.tgt, rankine(lag(celsius(v.get(ev.tgt)), tgt_c, 4, dt)));
+  put(ev.tgt, rankine(lag(celsius(v.get(ev.tgt)), tgt_c, 4, dt)));
   const double oil_psi = std::min(40.0, 35 * new_rpm / max_rpm);
-  v.set(ev.oil_pressure, lag(v.get(ev.oil_pressure) / 1638, oil_psi, 1.5, dt) * 1638);
+  put(ev.oil_pressure, lag(v.get(ev.oil_pressure) / 1638, oil_psi, 1.5, dt) * 1638);
   const double oil_c = lit ? 45 + 0.02 * new_rpm : ambient_c;
-  v.set(ev.oil_temperature, rankine(lag(celsius(v.get(ev.oil_temperature)), oil_c, 30, dt)));
+  put(ev.oil_temperature, rankine(lag(celsius(v.get(ev.oil_temperature)), oil_c, 30, dt)));
   const double flow = lit ? 250 + 0.65 * new_rpm : 0;
-  v.set(ev.fuel_flow, lag(v.get(ev.fuel_flow), flow, 1, dt));
+  put(ev.fuel_flow, lag(v.get(ev.fuel_flow), flow, 1, dt));
   const double psi = lit ? 0.2 + 0.7 * std::max(0.0, new_rpm - idle_rpm) / (max_rpm - idle_rpm) : 0;
-  v.set(ev.psi, lag(v.get(ev.psi), psi, 2, dt));
+  put(ev.psi, lag(v.get(ev.psi), psi, 2, dt));
 }
 
 void Model::advance(double dt) {
-  if (!(dt > 0)) return;
+  if (!(dt > 0) || holds_) return;
   for (int i = 0; i < 2; ++i) advance_engine(i, dt);
 }
 

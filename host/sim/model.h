@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <set>
 #include <span>
 #include <string_view>
 
@@ -49,6 +51,12 @@ class Model {
   Model& operator=(const Model&) = delete;
 
   void answer(const host::KeyEvent& e);
+  // Variables an outside feed supplies: the model leaves them alone (it neither answers
+  // their events nor moves them), and every key event also goes to `outlet` (the feed's
+  // way back to the simulator). With `holds`, the model moves nothing by itself either.
+  void supply(std::set<uint32_t> supplied, std::function<void(const host::KeyEvent&)> outlet,
+              bool holds);
+  bool supplies(uint32_t var) const { return supplied_.contains(var); }
   // Moves the engines on by dt seconds.
   void advance(double dt);
   // Simulated time at the host rate: each frame the model and the mouse repeats move on,
@@ -60,7 +68,11 @@ class Model {
     double cranking = 0;  // seconds the starter has been engaged
   };
   void advance_engine(int i, double dt);
+  void put(vk4::Var v, double value);  // unless a feed supplies it
   host::Host& host_;
+  std::set<uint32_t> supplied_;
+  std::function<void(const host::KeyEvent&)> outlet_;
+  bool holds_ = false;
   Engine engines_[2];
   double pending_ = 0;
 };

@@ -33,10 +33,26 @@ LivePanel::LivePanel(const PanelOptions& o)
   scenarios_ = std::make_unique<ScenarioRunner>(*runner_, o.scenarios, o.module_path, scratch_);
   if (file)
     edit_ = std::make_unique<EditSession>(std::move(*file), *runner_, o.module_path, scratch_);
+  if (o.feed) {
+    PanelRunner& r = *runner_;
+    std::map<uint32_t, std::string> origins;
+    for (const feed::Input& in : o.feed->mapping.inputs)
+      if (in.var) origins[*in.var] = in.name;
+    feed_ = std::make_unique<feed::Feed>(
+        o.feed->source, o.feed->mapping, o.feed->controls,
+        [&r](const std::vector<std::pair<uint32_t, double>>& sets) { r.feed_values(sets); },
+        [&r](const json& status) { r.feed_status(status); });
+    feed::Feed& f = *feed_;
+    r.attach_feed(
+        std::move(origins), [&f](const host::KeyEvent& e) { f.event(e.id, e.value); },
+        o.feed->model_holds);
+    r.feed_status(f.status());
+  }
 }
 
 LivePanel::~LivePanel() {
   stop();
+  feed_.reset();
   edit_.reset();
   scenarios_.reset();
   runner_.reset();
@@ -44,9 +60,14 @@ LivePanel::~LivePanel() {
   fs::remove_all(host::file_path(scratch_), ec);
 }
 
-void LivePanel::start() { runner_->start(); }
+void LivePanel::start() {
+  if (feed_) feed_->start();
+  runner_->start();
+}
 
 void LivePanel::stop() {
+  // The feed first: it calls into the runner.
+  if (feed_) feed_->stop();
   // A scenario ends at its next command or frame, also on a panel never started.
   scenarios_->stop_all();
   runner_->stop();

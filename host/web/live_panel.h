@@ -9,6 +9,8 @@
 //   Broadcaster     the stream: messages numbered, snapshots, what each reader missed
 //   ScenarioRunner  a scenario run in a host of its own, shown instead of the live panel
 //   EditSession     editing the layout from the page (only with PanelOptions::editable)
+//   feed::Feed      an outside simulator's values in, the panel's controls back (with
+//                   PanelOptions::feed)
 // Each part's header says who calls it from which thread.
 #pragma once
 
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "host/feed/feed.h"
 #include "host/web/broadcaster.h"
 #include "host/web/edit_session.h"
 #include "host/web/panel_runner.h"
@@ -25,6 +28,14 @@
 
 namespace web {
 
+// An outside simulator that supplies variables (host/feed).
+struct FeedOptions {
+  feed::Source source;
+  feed::Mapping mapping;
+  feed::Destination controls;
+  bool model_holds = false;  // the model moves nothing by itself, not only the feed's
+};
+
 struct PanelOptions {
   std::string layout;                    // the panel layout file
   std::vector<std::string> module_path;  // where gauge names are looked up
@@ -32,6 +43,7 @@ struct PanelOptions {
   // The page may edit the layout and save it to its file, which need not exist yet (the
   // panel then starts empty).
   bool editable = false;
+  std::optional<FeedOptions> feed;
 };
 
 class LivePanel {
@@ -43,7 +55,8 @@ class LivePanel {
   LivePanel(const LivePanel&) = delete;
   LivePanel& operator=(const LivePanel&) = delete;
 
-  // Runs the panel in real time until stop().
+  // Runs the panel in real time until stop(), and the feed if there is one (throws
+  // std::runtime_error when its port cannot be listened on).
   void start();
   void stop();
 
@@ -69,6 +82,7 @@ class LivePanel {
   std::unique_ptr<PanelRunner> runner_;
   std::unique_ptr<ScenarioRunner> scenarios_;
   std::unique_ptr<EditSession> edit_;
+  std::unique_ptr<feed::Feed> feed_;
 };
 
 }  // namespace web

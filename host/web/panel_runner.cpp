@@ -57,6 +57,7 @@ void PanelRunner::build_live() {
   live_.model.reset();
   live_.host = std::make_unique<host::Host>();
   live_.model = std::make_unique<sim::Model>(*live_.host);
+  supply_feed();
   host::place_layout(*live_.host, layout_, module_path_);
   live_.host->install_all();
   live_.host->update();
@@ -65,6 +66,42 @@ void PanelRunner::build_live() {
   others_.clear();
   ++bitmaps_version_;
   show(live_);
+}
+
+void PanelRunner::supply_feed() {
+  if (feed_origins_.empty() && !feed_outlet_) return;
+  std::set<uint32_t> supplied;
+  for (const auto& [var, name] : feed_origins_) supplied.insert(var);
+  live_.model->supply(std::move(supplied), feed_outlet_, feed_model_holds_);
+}
+
+void PanelRunner::attach_feed(std::map<uint32_t, std::string> origins,
+                              std::function<void(const host::KeyEvent&)> outlet, bool model_holds) {
+  std::lock_guard<std::mutex> lk(m_);
+  feed_origins_ = std::move(origins);
+  feed_outlet_ = std::move(outlet);
+  feed_model_holds_ = model_holds;
+  supply_feed();
+  described_.reset();
+}
+
+void PanelRunner::feed_values(const std::vector<std::pair<uint32_t, double>>& sets) {
+  std::lock_guard<std::mutex> lk(m_);
+  host::Host& h = *live_.host;
+  for (const auto& [var, value] : sets) h.variables().set(var, value);
+  // The live panel holds while a scenario is shown; it takes the values all the same.
+  if (scenario_) return;
+  h.update();
+  h.draw();
+  publish();
+}
+
+void PanelRunner::feed_status(json status) {
+  std::lock_guard<std::mutex> lk(m_);
+  if (status == feed_status_) return;
+  feed_status_ = std::move(status);
+  feed_status_changed_ = true;
+  publish();
 }
 
 void PanelRunner::show(Panel& p) {
@@ -148,7 +185,17 @@ json PanelRunner::describe_afresh() {
           {"backdrop", backdrop_},
           {"gauges", gauges},
           {"fonts", fonts},
-          {"rate", sim::host_rate}};
+          {"rate", sim::host_rate},
+          {"feed", describe_feed()}};
+}
+
+json PanelRunner::describe_feed() const {
+  // Which variables come from where: the page lists them.
+  if (feed_origins_.empty() && !feed_outlet_) return nullptr;
+  json from = json::object();
+  for (const auto& [var, name] : feed_origins_)
+    if (const sim::VarInfo* v = sim::find_var(var)) from[std::string(v->name)] = name;
+  return {{"variables", from}, {"model", feed_model_holds_ ? "holds" : "computes the rest"}};
 }
 
 std::optional<std::string> PanelRunner::bitmap_png(size_t module, int32_t id, bool transparent) {
@@ -197,7 +244,8 @@ std::string PanelRunner::snapshot(uint64_t& seq) {
                {"vars", vars},
                {"events", events},
                {"scenario", progress_},
-               {"model", model_running_}});
+               {"model", model_running_},
+               {"feed", feed_status_}});
 }
 
 // The key events the shown host sent since the last message, logged.
@@ -247,7 +295,9 @@ void PanelRunner::publish() {
   }
   json events = new_events(p);
   json vars = changed_vars(p);
-  if (gauges.empty() && events.empty() && vars.empty() && !progress_changed_) return;
+  if (gauges.empty() && events.empty() && vars.empty() && !progress_changed_ &&
+      !feed_status_changed_)
+    return;
   json m = {{"seq", nullptr}, {"panel", panel_version_}};  // the broadcaster numbers it
   if (!gauges.empty()) m["gauges"] = std::move(gauges);
   if (!events.empty()) m["events"] = std::move(events);
@@ -256,6 +306,10 @@ void PanelRunner::publish() {
     m["scenario"] = progress_;
     m["model"] = model_running_;
     progress_changed_ = false;
+  }
+  if (feed_status_changed_) {
+    m["feed"] = feed_status_;
+    feed_status_changed_ = false;
   }
   out_.post(std::move(m));
 }

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -70,6 +71,16 @@ class PanelRunner {
   json set_variables(const VariableSets& r);
   json set_model(bool running);
   json reset();  // the layout's panel afresh
+  // ---- an outside feed (its thread; these take the lock)
+  // From now on the variables `supplied` come from the feed (the model leaves them alone;
+  // their names and the feed's are `origins`), every key event of the live panel also goes
+  // to `outlet`, and with `model_holds` the model moves nothing by itself.
+  void attach_feed(std::map<uint32_t, std::string> origins,
+                   std::function<void(const host::KeyEvent&)> outlet, bool model_holds);
+  // Values the feed read, in their variables' units: set on the live panel and sent at once.
+  void feed_values(const std::vector<std::pair<uint32_t, double>>& sets);
+  // The feed's state, sent with the next message when it changed.
+  void feed_status(json status);
   // A bitmap of a module shown, as a PNG (pure black transparent if asked).
   std::optional<std::string> bitmap_png(size_t module, int32_t id, bool transparent);
   // The font file of describe()'s font `index`.
@@ -119,10 +130,12 @@ class PanelRunner {
     double at;
   };
   void build_live();
+  void supply_feed();  // the feed's variables and outlet to the live model
   void show(Panel& p);
   Panel& shown() { return scenario_ ? *scenario_ : live_; }
   void draw_backdrop();
   json describe_afresh();
+  json describe_feed() const;
   static json event_json(const Logged& l);  // a key event as the page lists it
   json new_events(Panel& p);
   json changed_vars(Panel& p);
@@ -159,6 +172,13 @@ class PanelRunner {
   uint64_t bitmaps_version_ = 0;  // a new one whenever the modules shown are another host's
   const Panel* shown_panel_ = nullptr;
   bool model_running_ = true;
+  // The feed, when there is one: where each variable it supplies comes from, its way back,
+  // and its state as last sent.
+  std::map<uint32_t, std::string> feed_origins_;
+  std::function<void(const host::KeyEvent&)> feed_outlet_;
+  bool feed_model_holds_ = false;
+  json feed_status_;
+  bool feed_status_changed_ = false;
   std::atomic<bool> running_{false};
   std::thread loop_thread_;
 };

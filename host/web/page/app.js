@@ -16,6 +16,7 @@ import {
   shows, stats, takeStates, zoomLimited,
 } from './view.js';
 import { editing } from './editor.js';
+import { feedNote, feedOrigins, showFeed } from './feed.js';
 
 const canvas = document.getElementById('panel');
 const status = document.getElementById('status');
@@ -39,6 +40,10 @@ let pending = [];            // messages that arrived while it was
 
 onLoaded(p => {
   window.vk4.instance = p.instance;
+  const o = feedOrigins(p);
+  document.getElementById('feed-model').textContent = o
+    ? `${Object.keys(o.variables).length} variables from the feed (marked in the list below); the model ${o.model}` : '';
+  markOrigins();
   if (status.className !== 'lost' && / gauges? at /.test(status.textContent)) showStatus();
 });
 
@@ -47,9 +52,11 @@ function showStatus() {
   const panel = currentPanel();
   const n = panel.gauges.length;
   const notes = [zoomNote, zoomLimited()].filter(Boolean);
+  if (feedNote()) notes.unshift(feedNote());
   status.textContent = `${n} gauge${n === 1 ? '' : 's'} at ${panel.rate} frames a second` +
     (link.transport === 'events' ? ' (no WebSocket through this connection: presses are slower)' : '') +
     notes.map(t => `; ${t}`).join('');
+  status.classList.toggle('feed-lost', feedNote() !== null);
 }
 onZoomLimited(() => {
   if (currentPanel() && status.className !== 'lost' && / gauges? at /.test(status.textContent)) showStatus();
@@ -67,6 +74,11 @@ function take(m) {
   if (m.vars) showVars(m.vars);
   if (m.scenario) showScenario(m.scenario);
   if (m.model !== undefined) document.getElementById('model-running').checked = m.model;
+  if (m.feed !== undefined) {
+    const before = feedNote();
+    showFeed(m.feed);
+    if (feedNote() !== before && currentPanel() && status.className !== 'lost') showStatus();
+  }
   takeStates(m);
 }
 
@@ -110,7 +122,7 @@ const varRows = new Map();
 function varRow(name) {
   const row = document.createElement('tr');
   row.dataset.var = name;
-  row.innerHTML = '<td class="name"></td><td class="value"></td><td><input aria-label="new value"></td>';
+  row.innerHTML = '<td class="name"></td><td class="value"></td><td class="origin"></td><td><input aria-label="new value"></td>';
   row.querySelector('.name').textContent = name;
   const input = row.querySelector('input');
   input.addEventListener('keydown', async ev => {
@@ -123,16 +135,30 @@ function varRow(name) {
 }
 function showVars(vars) {
   const body = document.querySelector('#vars tbody');
+  let added = false;
   for (const [name, value] of Object.entries(vars)) {
     let row = varRows.get(name);
     if (!row) {
       row = varRow(name);
       body.appendChild(row);
       varRows.set(name, row);
+      added = true;
     }
     row.querySelector('.value').textContent = typeof value === 'number' ? +value.toFixed(4) : value;
   }
+  if (added) markOrigins();
   filterVars();
+}
+
+// Each variable's source: the feed's name for it, or nothing (the model's, or set here).
+function markOrigins() {
+  const o = feedOrigins(currentPanel());
+  for (const [name, row] of varRows) {
+    const from = o ? o.variables[name] : undefined;
+    const cell = row.querySelector('.origin');
+    cell.textContent = from ? 'feed' : '';
+    cell.title = from ? `from the feed's ${from}` : '';
+  }
 }
 
 function filterVars() {

@@ -1,0 +1,87 @@
+// A live feed: the simulator's packets from a UDP port of this computer (or a recording),
+// read by a mapping into the panel's variables; the panel's key events back to the
+// simulator's property server. Counts what it drops and says how it is doing.
+//
+// Threads: the feed runs its own thread (the socket, the controls' connection, a timer
+// four times a second). `apply` and `report` are called on it; event() and status() may be
+// called from any thread. A replay reads its file on a second thread of its own.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "host/feed/mapping.h"
+
+namespace feed {
+
+// Where FlightGear sends its generic output, and where its property server listens: the
+// defaults of --print-fgfs-options.
+inline constexpr uint16_t flightgear_port = 5500;
+inline constexpr uint16_t property_server_port = 5401;
+
+// --feed: "flightgear", "flightgear:PORT", "udp:PORT" or "replay:FILE".
+struct Source {
+  enum class Kind { FlightGear, Udp, Replay } kind = Kind::FlightGear;
+  uint16_t port = flightgear_port;
+  std::string file;
+  std::string bind = "127.0.0.1";  // the address listened on
+  std::string from;                // the only sender taken ("" for any on this computer)
+  std::string describe() const;
+};
+// Throws std::invalid_argument with a one-line reason.
+Source parse_source(std::string_view spec);
+
+// --controls: "none", "flightgear" (its property server on this computer), "telnet:HOST:PORT"
+// or "udp:HOST:PORT" (a datagram "PROPERTY=VALUE" each).
+struct Destination {
+  enum class Kind { None, PropertyServer, Udp } kind = Kind::None;
+  std::string host = "127.0.0.1";
+  uint16_t port = 0;
+  std::string describe() const;
+};
+Destination parse_destination(std::string_view spec);
+
+// A recording's first line says how its packets are laid out ("flightgear" or "plain").
+std::string recorded_source(const std::string& file);
+
+class Feed {
+ public:
+  using json = nlohmann::ordered_json;
+  // Variables to set, in their units.
+  using Apply = std::function<void(const std::vector<std::pair<uint32_t, double>>&)>;
+  // The feed's state: source, state, rate, age, counts (see status()).
+  using Report = std::function<void(const json&)>;
+  // Every datagram as it came, with its time in seconds since start() (feed record).
+  using Tap = std::function<void(double, std::string_view)>;
+
+  Feed(Source source, Mapping mapping, Destination controls, Apply apply, Report report);
+  ~Feed();
+  Feed(const Feed&) = delete;
+  Feed& operator=(const Feed&) = delete;
+
+  void set_tap(Tap tap);
+  // Binds the port (throws std::runtime_error "port 5500 is in use ...") and starts.
+  void start();
+  void stop();
+  // A key event of the panel: a property change if the mapping has one for it.
+  void event(uint32_t id, double value);
+  // {"source", "state": "waiting"|"start-up"|"live"|"lost"|"ended", "rate" (packets in
+  //  the last second), "age" (seconds since the last packet, null before one), "packets",
+  //  "dropped": {why: count}, "controls", "sent"}
+  json status();
+  // After this long without a packet, the feed is lost and the needles hold.
+  static constexpr double lost_after = 1.0;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace feed
