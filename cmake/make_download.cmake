@@ -10,6 +10,15 @@ file(COPY "${PANEL}" DESTINATION "${top}")
 string(REPLACE "|" ";" docs "${DOCS}")
 file(COPY ${docs} DESTINATION "${top}/docs")
 configure_file("${README}" "${top}/README-windows.txt" NEWLINE_STYLE CRLF)
+# FlightGear's protocol file, as the program makes it, and the mapping it goes with.
+file(MAKE_DIRECTORY "${top}/flightgear")
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+execute_process(COMMAND ${emulator} "${PROGRAM}" feed protocol
+  OUTPUT_FILE "${top}/flightgear/vk4-panel.xml" RESULT_VARIABLE made)
+if(NOT made EQUAL 0)
+  message(FATAL_ERROR "gaugehost.exe feed protocol failed")
+endif()
+configure_file("${MAPPING}" "${top}/flightgear/flightgear-mapping.json" COPYONLY)
 file(REMOVE "${ZIP}")
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf "${ZIP}" --format=zip vk4-panel
   WORKING_DIRECTORY "${STAGE}" RESULT_VARIABLE packed)

@@ -10,11 +10,11 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cmath>
-#include <cstring>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -34,8 +34,9 @@ namespace {
 feed::Mapping mapping_for(const feed::Source& s, const std::string& file) {
   const std::string layout = s.kind == feed::Source::Kind::FlightGear ? "flightgear"
                              : s.kind == feed::Source::Kind::Udp      ? "plain"
-                                                                      : feed::recorded_source(s.file);
-  if (file.empty()) return layout == "flightgear" ? feed::flightgear_mapping() : feed::plain_mapping();
+                                                                 : feed::recorded_source(s.file);
+  if (file.empty())
+    return layout == "flightgear" ? feed::flightgear_mapping() : feed::plain_mapping();
   feed::Mapping m = feed::read_mapping(file);
   if (m.source != layout)
     throw UsageError("--mapping " + file + " reads " + m.source + " packets; this feed sends " +
@@ -48,7 +49,8 @@ feed::Mapping mapping_for(const feed::Source& s, const std::string& file) {
 std::string protocol_file() {
   const fs::path dir = host::program_dir();
   std::error_code ec;
-  for (const fs::path& p : {dir / "flightgear" / "vk4-panel.xml", dir / ".." / "flightgear" / "vk4-panel.xml"})
+  for (const fs::path& p :
+       {dir / "flightgear" / "vk4-panel.xml", dir / ".." / "flightgear" / "vk4-panel.xml"})
     if (fs::exists(p, ec)) return host::utf8(p.lexically_normal());
   return "vk4-panel.xml (gaugehost feed protocol > vk4-panel.xml makes it)";
 }
@@ -77,18 +79,19 @@ int record(const RecordArgs& a) {
   const std::time_t now = std::time(nullptr);
   char when[32];
   std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&now));
-  const nlohmann::ordered_json head = {{"recording", o.mapping.source},
-                                       {"from", o.source.describe()},
-                                       {"started", when}};
+  const nlohmann::ordered_json head = {
+      {"recording", o.mapping.source}, {"from", o.source.describe()}, {"started", when}};
   std::fprintf(out, "%s\n", head.dump().c_str());
   std::mutex m;
   size_t count = 0;
   bool failed = false;
-  feed::Feed f(o.source, o.mapping, feed::Destination{}, [](const auto&) {}, nullptr);
+  feed::Feed f(
+      o.source, o.mapping, feed::Destination{}, [](const auto&) {}, nullptr);
   f.set_tap([&](double t, std::string_view data) {
     const nlohmann::ordered_json line = {{"t", std::round(t * 1e6) / 1e6}, {"data", data}};
     std::lock_guard<std::mutex> lk(m);
-    const std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    const std::string text =
+        line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     failed = failed || std::fprintf(out, "%s\n", text.c_str()) < 0 || std::fflush(out) != 0;
     ++count;
   });
@@ -134,9 +137,11 @@ int record(const RecordArgs& a) {
 }
 
 int protocol(const std::string& mapping, const std::string& output) {
-  const feed::Mapping m = mapping.empty() ? feed::flightgear_mapping() : feed::read_mapping(mapping);
+  const feed::Mapping m =
+      mapping.empty() ? feed::flightgear_mapping() : feed::read_mapping(mapping);
   if (m.source != "flightgear")
-    throw UsageError("--mapping " + mapping + " reads plain packets; a FlightGear protocol needs "
+    throw UsageError("--mapping " + mapping +
+                     " reads plain packets; a FlightGear protocol needs "
                      "\"source\": \"flightgear\"");
   const std::string xml = feed::flightgear_protocol(m);
   if (output.empty()) {
@@ -193,10 +198,10 @@ web::FeedOptions feed_options(const FeedArgs& a) {
   web::FeedOptions o;
   try {
     o.source = feed::parse_source(a.spec);
-    o.controls = feed::parse_destination(
-        !a.controls.empty()                              ? a.controls
-        : o.source.kind == feed::Source::Kind::FlightGear ? "flightgear"
-                                                          : "none");
+    o.controls =
+        feed::parse_destination(!a.controls.empty()                               ? a.controls
+                                : o.source.kind == feed::Source::Kind::FlightGear ? "flightgear"
+                                                                                  : "none");
   } catch (const std::invalid_argument& e) {
     throw UsageError(e.what());
   }
@@ -217,36 +222,50 @@ std::string fgfs_options(const FeedArgs& a) {
   else if (std::error_code ec; fs::is_directory("/usr/share/games/flightgear", ec))
     root = "/usr/share/games/flightgear";
 #endif
-  const std::string file = a.mapping.empty() ? protocol_file() : "the protocol of your mapping "
-                           "(gaugehost feed protocol --mapping " + a.mapping + " > vk4-panel.xml)";
+  const std::string file = a.mapping.empty() ? protocol_file()
+                                             : "the protocol of your mapping "
+                                               "(gaugehost feed protocol --mapping " +
+                                                   a.mapping + " > vk4-panel.xml)";
   const std::string to = o.source.bind == "0.0.0.0" ? "127.0.0.1" : o.source.bind;
   std::string out =
-      "# Once: copy " + file + "\n#   into " + root + "/Protocol/ (FlightGear reads protocols there only).\n"
+      "# Once: copy " + file + "\n#   into " + root +
+      "/Protocol/ (FlightGear reads protocols there only).\n"
       "# Then start FlightGear with these options (one a line; lines with # are notes):\n"
-      "--generic=socket,out,30," + to + "," + std::to_string(o.source.port) + ",udp,vk4-panel\n";
+      "--generic=socket,out,30," +
+      to + "," + std::to_string(o.source.port) + ",udp,vk4-panel\n";
+  // The property server polled 60 times a second (a bare --telnet=PORT polls 5 times:
+  // a click would wait up to 200 ms there).
   if (o.controls.kind == feed::Destination::Kind::PropertyServer)
-    out += "--telnet=" + std::to_string(o.controls.port) + "\n";
+    out += "--telnet=socket,bi,60," + o.controls.host + "," + std::to_string(o.controls.port) +
+           ",tcp\n";
   return out;
 }
 
 Command add_feed(CLI::App& program) {
-  CLI::App* c = program.add_subcommand("feed", "record an outside simulator's feed, or make its protocol file");
+  CLI::App* c = program.add_subcommand(
+      "feed", "record an outside simulator's feed, or make its protocol file");
   c->require_subcommand(1);
   c->footer(
       "A feed sets the panel's variables from a running simulator (gaugehost serve --feed);\n"
       "docs/feeds.md tells the mapping file and how to connect FlightGear.");
   auto r = std::make_shared<RecordArgs>();
-  CLI::App* rec = c->add_subcommand("record", "record a feed's packets with their timing, for --feed replay:FILE");
+  CLI::App* rec = c->add_subcommand(
+      "record", "record a feed's packets with their timing, for --feed replay:FILE");
   add_feed_options(*rec, r->feed, false);
   rec->get_option("--feed")->required();
-  rec->add_option("-o,--output", r->output, "the recording (JSON Lines)")->type_name("FILE")->required();
+  rec->add_option("-o,--output", r->output, "the recording (JSON Lines)")
+      ->type_name("FILE")
+      ->required();
   rec->add_option("--seconds", r->seconds, "stop after this long (without: at Ctrl-C)")
       ->type_name("S")
       ->check(CLI::Range(0.0, 86400.0));
   auto p = std::make_shared<std::pair<std::string, std::string>>();
-  CLI::App* proto = c->add_subcommand("protocol", "FlightGear's protocol file for a mapping (its Protocol folder takes it)");
-  proto->add_option("--mapping", p->first, "the mapping (default: the FlightGear mapping built in)")->type_name("FILE");
-  proto->add_option("-o,--output", p->second, "the file (default: standard output)")->type_name("FILE");
+  CLI::App* proto = c->add_subcommand(
+      "protocol", "FlightGear's protocol file for a mapping (its Protocol folder takes it)");
+  proto->add_option("--mapping", p->first, "the mapping (default: the FlightGear mapping built in)")
+      ->type_name("FILE");
+  proto->add_option("-o,--output", p->second, "the file (default: standard output)")
+      ->type_name("FILE");
   return {c, [r, p, rec, proto] {
             if (rec->parsed()) return record(*r);
             return protocol(p->first, p->second);

@@ -26,8 +26,10 @@ using json = nlohmann::ordered_json;
 uint16_t port_of(std::string_view text, std::string_view spec) {
   unsigned v = 0;
   const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() || v == 0 || v > 65535)
-    throw std::invalid_argument("\"" + std::string(spec) + "\": a port is a number from 1 to 65535");
+  if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() || v == 0 ||
+      v > 65535)
+    throw std::invalid_argument("\"" + std::string(spec) +
+                                "\": a port is a number from 1 to 65535");
   return static_cast<uint16_t>(v);
 }
 
@@ -203,22 +205,23 @@ struct Feed::Impl {
   }
 
   void receive() {
-    socket.async_receive_from(net::buffer(buffer), sender, [this](boost::system::error_code ec, size_t n) {
-      if (stopping) return;
-      if (ec == net::error::message_size || (!ec && n > largest_packet)) {
-        drop("oversized packets");
-      } else if (ec == net::error::operation_aborted) {
-        return;
-      } else if (ec) {
-        // A datagram our earlier send could not deliver (Windows reports it here) or a
-        // passing fault: the socket goes on.
-      } else if (!source.from.empty() && sender.address().to_string() != source.from) {
-        drop("packets from another address");
-      } else {
-        take(std::string_view(buffer.data(), n));
-      }
-      receive();
-    });
+    socket.async_receive_from(
+        net::buffer(buffer), sender, [this](boost::system::error_code ec, size_t n) {
+          if (stopping) return;
+          if (ec == net::error::message_size || (!ec && n > largest_packet)) {
+            drop("oversized packets");
+          } else if (ec == net::error::operation_aborted) {
+            return;
+          } else if (ec) {
+            // A datagram our earlier send could not deliver (Windows reports it here) or a
+            // passing fault: the socket goes on.
+          } else if (!source.from.empty() && sender.address().to_string() != source.from) {
+            drop("packets from another address");
+          } else {
+            take(std::string_view(buffer.data(), n));
+          }
+          receive();
+        });
   }
 
   void on_tick() {
@@ -278,37 +281,39 @@ struct Feed::Impl {
       retry_at = Clock::now() + std::chrono::seconds(2);
       return set_controls("not an address: " + controls_to.host);
     }
-    property_server.async_connect(tcp::endpoint(address, controls_to.port), [this](boost::system::error_code ec) {
-      connecting = false;
-      if (stopping) return;
-      if (ec) {
-        retry_at = Clock::now() + std::chrono::seconds(2);
-        const size_t lost = outbox.size();
-        outbox.clear();
-        {
-          std::lock_guard<std::mutex> lk(m);
-          dropped["controls not sent (no property server)"] += lost;
-        }
-        boost::system::error_code ignored;
-        property_server.close(ignored);
-        return set_controls("cannot reach " + controls_to.describe() + ": " + ec.message());
-      }
-      connected = true;
-      set_controls("connected to " + controls_to.describe());
-      outbox.push_front("data\r\n");
-      read_and_forget();
-      write_next();
-    });
+    property_server.async_connect(
+        tcp::endpoint(address, controls_to.port), [this](boost::system::error_code ec) {
+          connecting = false;
+          if (stopping) return;
+          if (ec) {
+            retry_at = Clock::now() + std::chrono::seconds(2);
+            const size_t lost = outbox.size();
+            outbox.clear();
+            {
+              std::lock_guard<std::mutex> lk(m);
+              dropped["controls not sent (no property server)"] += lost;
+            }
+            boost::system::error_code ignored;
+            property_server.close(ignored);
+            return set_controls("cannot reach " + controls_to.describe() + ": " + ec.message());
+          }
+          connected = true;
+          set_controls("connected to " + controls_to.describe());
+          outbox.push_front("data\r\n");
+          read_and_forget();
+          write_next();
+        });
   }
 
   // What the server says back (nothing in data mode) is read so that it never fills up.
   std::array<char, 512> ignored{};
   void read_and_forget() {
-    property_server.async_read_some(net::buffer(ignored), [this](boost::system::error_code ec, size_t) {
-      if (stopping) return;
-      if (ec) return lost_server(ec);
-      read_and_forget();
-    });
+    property_server.async_read_some(net::buffer(ignored),
+                                    [this](boost::system::error_code ec, size_t) {
+                                      if (stopping) return;
+                                      if (ec) return lost_server(ec);
+                                      read_and_forget();
+                                    });
   }
 
   void lost_server(boost::system::error_code ec) {
@@ -325,13 +330,14 @@ struct Feed::Impl {
     writing = true;
     auto line = std::make_shared<std::string>(std::move(outbox.front()));
     outbox.pop_front();
-    net::async_write(property_server, net::buffer(*line), [this, line](boost::system::error_code ec, size_t) {
-      writing = false;
-      if (stopping) return;
-      if (ec) return lost_server(ec);
-      if (line->starts_with("set ")) count_sent();
-      write_next();
-    });
+    net::async_write(property_server, net::buffer(*line),
+                     [this, line](boost::system::error_code ec, size_t) {
+                       writing = false;
+                       if (stopping) return;
+                       if (ec) return lost_server(ec);
+                       if (line->starts_with("set ")) count_sent();
+                       write_next();
+                     });
   }
 
   json status() {
@@ -347,9 +353,9 @@ struct Feed::Impl {
     s["packets"] = packets;
     s["dropped"] = json::object();
     for (const auto& [why, n] : dropped) s["dropped"][why] = n;
-    s["controls"] = controls_to.kind == Destination::Kind::None
-                        ? "not sent anywhere"
-                        : controls_state.empty() ? controls_to.describe() : controls_state;
+    s["controls"] = controls_to.kind == Destination::Kind::None ? "not sent anywhere"
+                    : controls_state.empty()                    ? controls_to.describe()
+                                                                : controls_state;
     s["sent"] = sent;
     return s;
   }
@@ -370,10 +376,12 @@ struct Feed::Impl {
         drop("malformed recording lines");
         continue;
       }
-      const auto due = start + std::chrono::duration_cast<Clock::duration>(
-                                   std::chrono::duration<double>(std::max(0.0, j["t"].get<double>())));
+      const auto due =
+          start + std::chrono::duration_cast<Clock::duration>(
+                      std::chrono::duration<double>(std::max(0.0, j["t"].get<double>())));
       while (!stopping && Clock::now() < due)
-        std::this_thread::sleep_for(std::min<Clock::duration>(due - Clock::now(), std::chrono::milliseconds(50)));
+        std::this_thread::sleep_for(
+            std::min<Clock::duration>(due - Clock::now(), std::chrono::milliseconds(50)));
       net::post(ioc, [this, data = j["data"].get<std::string>()] { take(data); });
     }
     net::post(ioc, [this] {
@@ -425,6 +433,13 @@ void Feed::stop() {
   });
   if (i.replay_thread.joinable()) i.replay_thread.join();
   if (i.thread.joinable()) i.thread.join();
+}
+
+uint16_t Feed::port() const {
+  boost::system::error_code ec;
+  return impl_->socket.is_open() && impl_->source.kind != Source::Kind::Replay
+             ? impl_->socket.local_endpoint(ec).port()
+             : 0;
 }
 
 void Feed::event(uint32_t id, double value) {

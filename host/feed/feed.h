@@ -69,6 +69,8 @@ class Feed {
   // Binds the port (throws std::runtime_error "port 5500 is in use ...") and starts.
   void start();
   void stop();
+  // The UDP port listened on (the one the system chose for port 0); 0 for a replay.
+  uint16_t port() const;
   // A key event of the panel: a property change if the mapping has one for it.
   void event(uint32_t id, double value);
   // {"source", "state": "waiting"|"start-up"|"live"|"lost"|"ended", "rate" (packets in

@@ -48,8 +48,8 @@ std::string check_name(const std::string& name, bool property) {
     const auto u = static_cast<unsigned char>(c);
     if (u < 0x20 || u == 0x7F || c == ' ' || c == ',' || c == '=' || c == '"' || c == '\\')
       return "a name without blanks, commas, '=', quotes or control characters";
-    if (property && !(std::isalnum(u) || c == '/' || c == '-' || c == '_' || c == '.' ||
-                      c == '[' || c == ']'))
+    if (property &&
+        !(std::isalnum(u) || c == '/' || c == '-' || c == '_' || c == '.' || c == '[' || c == ']'))
       return "a property path of letters, digits and / - _ . [ ]";
   }
   if (property && name[0] != '/') return "a property path that starts with /";
@@ -148,7 +148,8 @@ Input read_input(const json& e, const std::string& at, bool property, double den
     if (!in.lo) fail(where, "\"out_of_range\" needs a \"range\"");
     in.out_of_range = bad(e["out_of_range"], where, "out_of_range", true);
   }
-  if (e.contains("not_a_number")) in.not_a_number = bad(e["not_a_number"], where, "not_a_number", false);
+  if (e.contains("not_a_number"))
+    in.not_a_number = bad(e["not_a_number"], where, "not_a_number", false);
   return in;
 }
 
@@ -226,18 +227,23 @@ Control read_control(const json& e, const std::string& at, const Mapping& m) {
   }
   c.input = m.input_index(c.property);
   if ((c.action == Action::Toggle || c.action == Action::Step) && !c.input)
-    fail(where, "a " + action + " starts from the value last read: the property must be one of "
-                "the inputs");
+    fail(where, "a " + action +
+                    " starts from the value last read: the property must be one of "
+                    "the inputs");
   return c;
 }
 
 std::string xml_escape(std::string_view s) {
   std::string out;
   for (const char c : s) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else out += c;
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else
+      out += c;
   }
   return out;
 }
@@ -346,9 +352,13 @@ Mapping parse_mapping(std::string_view text, const std::string& where) {
   return m;
 }
 
-Mapping read_mapping(const std::string& path) { return parse_mapping(host::read_text_file(path, "the mapping"), path); }
+Mapping read_mapping(const std::string& path) {
+  return parse_mapping(host::read_text_file(path, "the mapping"), path);
+}
 
-Mapping flightgear_mapping() { return parse_mapping(flightgear_mapping_text(), "the FlightGear mapping"); }
+Mapping flightgear_mapping() {
+  return parse_mapping(flightgear_mapping_text(), "the FlightGear mapping");
+}
 
 Mapping plain_mapping() {
   Mapping m;

@@ -21,7 +21,7 @@ enum class Bad {
 
 // One value of the feed and the variable it sets: variable = value * scale + offset.
 struct Input {
-  std::string name;  // a FlightGear property, or a plain feed's name
+  std::string name;             // a FlightGear property, or a plain feed's name
   std::optional<uint32_t> var;  // none: read only as a start-up guard or for the controls
   std::string unit;             // the feed's unit, as written ("" for the variable's own)
   double scale = 1, offset = 0;
@@ -35,9 +35,7 @@ struct Input {
 struct StartUp {
   std::string name;
   std::optional<double> at_most, below;
-  bool matches(double v) const {
-    return (at_most && v <= *at_most) || (below && v < *below);
-  }
+  bool matches(double v) const { return (at_most && v <= *at_most) || (below && v < *below); }
 };
 
 // What a key event of the panel sets in the simulator.
@@ -65,8 +63,8 @@ struct Control {
 };
 
 struct Mapping {
-  std::string source;          // "flightgear" or "plain": how a packet is laid out
-  std::vector<Input> inputs;   // a FlightGear packet's fields, in order
+  std::string source;         // "flightgear" or "plain": how a packet is laid out
+  std::vector<Input> inputs;  // a FlightGear packet's fields, in order
   std::vector<StartUp> startup;
   std::vector<Control> controls;
 

@@ -14,8 +14,10 @@ namespace {
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -65,7 +67,10 @@ Packet plain_json(const Mapping& m, std::string_view text) {
     return p;
   }
   for (const auto& [k, v] : j.items())
-    plain_value(m, p, k, v.is_number() ? v.get<double>() : v.is_string() ? value_of(v.get<std::string>()) : nan);
+    plain_value(m, p, k,
+                v.is_number()   ? v.get<double>()
+                : v.is_string() ? value_of(v.get<std::string>())
+                                : nan);
   return p;
 }
 

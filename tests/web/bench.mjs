@@ -13,9 +13,8 @@
 // threads' time on a CPU over 5 s, idle, needles moving, and 50 clients with needles moving.
 // And how soon the page finds a restarted server again.
 import { spawn } from 'node:child_process';
-import { readdirSync, readFileSync } from 'node:fs';
 import http from 'node:http';
-import { ended, gaugeDigest, launch, serve } from './harness.mjs';
+import { ended, gaugeDigest, launch, load as loadOf, serve } from './harness.mjs';
 
 const [gaugehost, layout, budgets = ''] = process.argv.slice(2);
 const running = await serve(gaugehost, layout);
@@ -33,21 +32,7 @@ const post = (path, body) => new Promise((resolve, reject) => {
   req.end(data);
 });
 
-// The server's CPU time in seconds: every thread's time on a CPU, in nanoseconds, from
-// the scheduler (finer than the 10 ms ticks of /proc/PID/stat).
-const cpu = () => {
-  let ns = 0;
-  for (const t of readdirSync(`/proc/${server.pid}/task`)) {
-    try { ns += Number(readFileSync(`/proc/${server.pid}/task/${t}/schedstat`, 'utf8').split(' ')[0]); }
-    catch (e) { /* a thread that ended */ }
-  }
-  return ns / 1e9;
-};
-async function load(seconds) {
-  const a = cpu(), t = Date.now();
-  await new Promise(r => setTimeout(r, seconds * 1000));
-  return 100 * (cpu() - a) / ((Date.now() - t) / 1000);
-}
+const load = seconds => loadOf(server.pid, seconds);
 
 // Needles moving: both engines' instruments, every frame of the host (18 a second).
 let moving = null;

@@ -2,11 +2,12 @@
 // Chromium, and a digest of a gauge's pixels on the page's canvas.
 import { chromium } from 'playwright-core';
 import { spawn } from 'node:child_process';
+import { readdirSync, readFileSync } from 'node:fs';
 
-// Starts `gaugehost serve` on a layout (to edit, with how = '--edit'); resolves with its
-// URL, port, process and what it said on standard error.
-export function serve(gaugehost, layout, port = 0, how = '--panel') {
-  const p = spawn(gaugehost, ['serve', '--port', String(port), how, layout],
+// Starts `gaugehost serve` on a layout (to edit, with how = '--edit'; more options in
+// `extra`); resolves with its URL, port, process and what it said on standard error.
+export function serve(gaugehost, layout, port = 0, how = '--panel', extra = []) {
+  const p = spawn(gaugehost, ['serve', '--port', String(port), how, layout, ...extra],
                   { stdio: ['ignore', 'pipe', 'pipe'] });
   let err = '';
   p.stderr.on('data', d => { err += d; });
@@ -46,4 +47,21 @@ export function gaugeDigest([g, w]) {
   let h = 0;
   for (let i = 0; i < d.length; i++) h = (h * 31 + d[i]) | 0;
   return h;
+}
+
+// A process's CPU time in seconds: every thread's time on a CPU, in nanoseconds, from the
+// scheduler (finer than the 10 ms ticks of /proc/PID/stat).
+export const cpu = pid => {
+  let ns = 0;
+  for (const t of readdirSync(`/proc/${pid}/task`)) {
+    try { ns += Number(readFileSync(`/proc/${pid}/task/${t}/schedstat`, 'utf8').split(' ')[0]); }
+    catch (e) { /* a thread that ended */ }
+  }
+  return ns / 1e9;
+};
+// Percent of a core the process used over the next `seconds`.
+export async function load(pid, seconds) {
+  const a = cpu(pid), t = Date.now();
+  await new Promise(r => setTimeout(r, seconds * 1000));
+  return 100 * (cpu(pid) - a) / ((Date.now() - t) / 1000);
 }

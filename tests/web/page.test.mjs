@@ -1,11 +1,12 @@
 // Unit tests of the page's pure modules (node --test): where a pointer lands on the panel
-// and on a gauge, where a dragged gauge snaps to, the editor's undo history, and how the
-// stream's messages are taken in.
+// and on a gauge, where a dragged gauge snaps to, the editor's undo history, how the
+// stream's messages are taken in, and what the side panel says of a feed.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   areaAt, askedZoom, canvasScale, cropTo, gaugePixel, panelPoint, shownSize, snap,
 } from '../../host/web/page/geometry.js';
+import { droppedText, feedText } from '../../host/web/page/feed.js';
 import { History } from '../../host/web/page/history.js';
 import { changedSince, forPanel, mergeStates, needsPanel } from '../../host/web/page/messages.js';
 
@@ -145,5 +146,31 @@ describe('zoom', () => {
     assert.equal(canvasScale(8, 4000, 100, 1), 4.096);
     assert.equal(canvasScale(8, 100, 8192, 1), 2);
     assert.equal(canvasScale(8, 4096, 4096, 1), Math.sqrt(2 ** 27 / 4096 ** 2));
+  });
+});
+
+describe('the feed in the side panel', () => {
+  it('says how the feed is doing, and the status line says when the picture is not live', () => {
+    const base = { source: 'FlightGear on udp 127.0.0.1:5500', rate: 30, age: 0.02 };
+    const cases = [
+      [{ ...base, state: 'live' }, 'live from FlightGear on udp 127.0.0.1:5500: 30 packets a second, the last 0.0 s ago', null],
+      [{ ...base, state: 'live', rate: 1, age: 0.95 }, 'live from FlightGear on udp 127.0.0.1:5500: 1 packet a second, the last 0.9 s ago', null],
+      [{ ...base, state: 'lost', rate: 0, age: 3.25 }, 'lost FlightGear on udp 127.0.0.1:5500: nothing for 3.3 s; the needles hold', 'FEED LOST: the needles hold'],
+      [{ ...base, state: 'waiting', age: null }, 'waiting for FlightGear on udp 127.0.0.1:5500: nothing received yet', 'waiting for the feed'],
+      [{ ...base, state: 'start-up' }, 'FlightGear on udp 127.0.0.1:5500 is starting up: its values are not shown yet (30 packets a second)', 'the feed is starting up'],
+      [{ ...base, state: 'ended', source: 'the recording f.jsonl' }, 'the recording f.jsonl has ended; the needles hold', 'the recording has ended: the needles hold'],
+    ];
+    for (const [status, line, note] of cases) {
+      const t = feedText(status);
+      assert.equal(t.line, line);
+      assert.equal(t.note, note, line);
+    }
+    assert.equal(feedText(null), null);
+  });
+
+  it('lists what was dropped, and nothing when nothing was', () => {
+    assert.equal(droppedText({}), '');
+    assert.equal(droppedText({ 'malformed packets': 2, 'start-up frames': 40 }),
+      'dropped or held: 2 malformed packets, 40 start-up frames');
   });
 });

@@ -31,6 +31,8 @@ window.vk4 = {
   get transport() { return link.transport; },
   instance: null,
   events: [],
+  vars: {},     // each variable's value as last shown
+  feed: null,   // the outside feed's state as last shown
   panel: currentPanel,
 };
 
@@ -77,6 +79,7 @@ function take(m) {
   if (m.feed !== undefined) {
     const before = feedNote();
     showFeed(m.feed);
+    window.vk4.feed = m.feed;
     if (feedNote() !== before && currentPanel() && status.className !== 'lost') showStatus();
   }
   takeStates(m);
@@ -137,6 +140,7 @@ function showVars(vars) {
   const body = document.querySelector('#vars tbody');
   let added = false;
   for (const [name, value] of Object.entries(vars)) {
+    window.vk4.vars[name] = value;
     let row = varRows.get(name);
     if (!row) {
       row = varRow(name);
