@@ -70,9 +70,9 @@ struct RecordArgs {
 };
 
 int record(const RecordArgs& a) {
-  web::FeedOptions o = feed_options(a.feed);
-  if (o.source.kind == feed::Source::Kind::Replay)
+  if (a.feed.spec.starts_with("replay:"))
     throw UsageError("feed record: records a live feed (flightgear, flightgear:PORT or udp:PORT)");
+  web::FeedOptions o = feed_options(a.feed);
   std::FILE* out = host::open_file(a.output, "wb");
   if (out == nullptr) throw std::runtime_error("cannot write " + a.output);
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(out, std::fclose);

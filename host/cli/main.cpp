@@ -35,9 +35,19 @@ const char* footer =
     "standard error, with the call and the signal).";
 
 // The name of the subcommand the arguments chose, for messages ("" before one is known).
+// The command chosen, down to its own subcommand ("feed record"), and its parser.
+const CLI::App* chosen_app(const CLI::App& program) {
+  const CLI::App* app = &program;
+  while (!app->get_subcommands().empty()) app = app->get_subcommands().front();
+  return app;
+}
 std::string chosen(const CLI::App& program) {
-  const auto subs = program.get_subcommands();
-  return subs.empty() ? "" : subs.front()->get_name();
+  std::string name;
+  for (const CLI::App* app = &program; !app->get_subcommands().empty();) {
+    app = app->get_subcommands().front();
+    name += (name.empty() ? "" : " ") + app->get_name();
+  }
+  return name;
 }
 
 // The help of the program, or of the subcommand chosen, ending with a newline.
@@ -123,7 +133,7 @@ int run(int argc, char** raw_argv) {
   } catch (const CLI::ExtrasError&) {
     // What is left over: an option the command does not have, or one operand too many.
     const std::string command = chosen(program);
-    const CLI::App* app = command.empty() ? &program : program.get_subcommand(command);
+    const CLI::App* app = chosen_app(program);
     const auto rest = app->remaining();
     const std::string extra = rest.empty() ? "" : rest.front();
     std::fprintf(stderr, "gaugehost: %s: %s %s (see gaugehost %s --help)\n", command.c_str(),
