@@ -198,12 +198,16 @@ web::FeedOptions feed_options(const FeedArgs& a) {
   web::FeedOptions o;
   try {
     o.source = feed::parse_source(a.spec);
-    o.controls =
-        feed::parse_destination(!a.controls.empty()                               ? a.controls
-                                : o.source.kind == feed::Source::Kind::FlightGear ? "flightgear"
-                                                                                  : "none");
   } catch (const std::invalid_argument& e) {
-    throw UsageError(e.what());
+    throw UsageError(std::string("--feed ") + e.what());
+  }
+  const bool flightgear = o.source.kind == feed::Source::Kind::FlightGear;
+  try {
+    o.controls = feed::parse_destination(!a.controls.empty() ? a.controls
+                                         : flightgear        ? "flightgear"
+                                                             : "none");
+  } catch (const std::invalid_argument& e) {
+    throw UsageError(std::string("--controls ") + e.what());
   }
   o.source.bind = a.bind;
   o.source.from = a.from == "any" ? "" : a.from;

@@ -52,6 +52,8 @@ LivePanel::LivePanel(const PanelOptions& o)
 
 LivePanel::~LivePanel() {
   stop();
+  // The model's way to the feed goes first, then the feed.
+  if (feed_) runner_->attach_feed({}, nullptr, false);
   feed_.reset();
   edit_.reset();
   scenarios_.reset();

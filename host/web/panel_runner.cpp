@@ -69,7 +69,6 @@ void PanelRunner::build_live() {
 }
 
 void PanelRunner::supply_feed() {
-  if (feed_origins_.empty() && !feed_outlet_) return;
   std::set<uint32_t> supplied;
   for (const auto& [var, name] : feed_origins_) supplied.insert(var);
   live_.model->supply(std::move(supplied), feed_outlet_, feed_model_holds_);

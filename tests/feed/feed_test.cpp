@@ -1,6 +1,8 @@
 // Outside feeds: the mapping file's rules and mistakes, packets read into variables, the
 // panel's key events into property changes, and the feed over real sockets (a simulator's
 // datagrams in, a property server's lines out). Built and run on both systems.
+#include "host/feed/feed.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,7 +15,6 @@
 #include <string>
 #include <thread>
 
-#include "host/feed/feed.h"
 #include "host/feed/reading.h"
 
 namespace {
@@ -76,11 +77,12 @@ TEST(FeedMapping, UnitsConvertToTheVariablesUnits) {
       {"rpm", "engine_1_rpm", 1234, 1234},  // the variable's own unit
   };
   for (const Case& c : cases) {
-    const std::string text = std::string(R"({"source": "flightgear", "fuel_density": 6.0, "inputs": [)") +
-                             R"({"property": "/x", "variable": ")" + c.variable + R"(", "unit": ")" +
-                             c.unit + R"("}]})";
+    const std::string text =
+        std::string(R"({"source": "flightgear", "fuel_density": 6.0, "inputs": [)") +
+        R"({"property": "/x", "variable": ")" + c.variable + R"(", "unit": ")" + c.unit + R"("}]})";
     const Mapping m = feed::parse_mapping(text, "m.json");
-    EXPECT_NEAR(c.in * m.inputs[0].scale + m.inputs[0].offset, c.out, 0.01) << c.unit << " to " << c.variable;
+    EXPECT_NEAR(c.in * m.inputs[0].scale + m.inputs[0].offset, c.out, 0.01)
+        << c.unit << " to " << c.variable;
   }
 }
 
@@ -96,22 +98,31 @@ TEST(FeedMapping, EachMistakeIsNamedWithItsPlace) {
        "converts from \"pounds per hour\", \"gal/h\", \"lb/h\", \"kg/h\""},
       {head + R"({"property": "/a", "variable": "engine_1_rpm", "unit": "rpm", "scale": 2}]})",
        R"(give a "unit" or a "scale" and "offset", not both)"},
-      {head + R"({"property": "/a", "varible": "engine_1_rpm"}]})", R"(inputs[0]: unknown key "varible")"},
-      {head + R"({"property": "a b", "variable": "engine_1_rpm"}]})", "is not a name without blanks"},
-      {head + R"({"property": "engines/rpm", "variable": "engine_1_rpm"}]})", "a property path that starts with /"},
-      {head + R"({"property": "/a", "variable": "engine_1_rpm"}, {"property": "/b", "variable": "engine_1_rpm"}]})",
+      {head + R"({"property": "/a", "varible": "engine_1_rpm"}]})",
+       R"(inputs[0]: unknown key "varible")"},
+      {head + R"({"property": "a b", "variable": "engine_1_rpm"}]})",
+       "is not a name without blanks"},
+      {head + R"({"property": "engines/rpm", "variable": "engine_1_rpm"}]})",
+       "a property path that starts with /"},
+      {head +
+           R"({"property": "/a", "variable": "engine_1_rpm"}, {"property": "/b", "variable": "engine_1_rpm"}]})",
        "m.json: inputs[1]: (/b) sets engine_1_rpm, which an input before it sets"},
       {head + R"({"property": "/a", "variable": "engine_1_rpm", "range": [5, 1]}]})",
        R"("range": the lowest is not below the highest)"},
       {head + R"({"property": "/a", "variable": "engine_1_rpm", "out_of_range": "clamp"}]})",
        R"("out_of_range" needs a "range")"},
-      {head + R"({"property": "/a"}], "controls": [{"event": "battery_master_toggle", "property": "/b", "action": "toggle"}]})",
-       "m.json: controls[0] (/b): a toggle starts from the value last read: the property must be one of the inputs"},
-      {head + R"({"property": "/a"}], "controls": [{"event": "no_such_event", "property": "/a", "action": "set", "value": 1}]})",
+      {head +
+           R"({"property": "/a"}], "controls": [{"event": "battery_master_toggle", "property": "/b", "action": "toggle"}]})",
+       "m.json: controls[0] (/b): a toggle starts from the value last read: the property must be "
+       "one of the inputs"},
+      {head +
+           R"({"property": "/a"}], "controls": [{"event": "no_such_event", "property": "/a", "action": "set", "value": 1}]})",
        R"(controls[0] (/a): unknown event "no_such_event")"},
-      {head + R"({"property": "/a"}], "controls": [{"event": "engine_1_start", "property": "/a", "action": "step", "by": 1}]})",
+      {head +
+           R"({"property": "/a"}], "controls": [{"event": "engine_1_start", "property": "/a", "action": "step", "by": 1}]})",
        R"("step" needs a "range" to keep within or a "wrap" to wrap into)"},
-      {head + R"({"property": "/a"}], "controls": [{"event": "engine_1_start", "property": "/a", "action": "set", "value": 1, "by": 2}]})",
+      {head +
+           R"({"property": "/a"}], "controls": [{"event": "engine_1_start", "property": "/a", "action": "set", "value": 1, "by": 2}]})",
        R"("by" does not go with "set")"},
       {head + R"({"property": "/a"}], "startup": [{"property": "/b", "below": 0}]})",
        "m.json: startup[0]: /b is not one of the inputs"},
@@ -121,7 +132,8 @@ TEST(FeedMapping, EachMistakeIsNamedWithItsPlace) {
       feed::parse_mapping(text, "m.json");
       ADD_FAILURE() << "accepted: " << text;
     } catch (const std::runtime_error& e) {
-      EXPECT_NE(std::string(e.what()).find(want), std::string::npos) << e.what() << "\nwanted: " << want;
+      EXPECT_NE(std::string(e.what()).find(want), std::string::npos)
+          << e.what() << "\nwanted: " << want;
     }
   }
 }
@@ -138,7 +150,8 @@ TEST(FeedMapping, TheShippedFlightGearMappingReadsBothEnginesAndItsProtocolSends
   const std::string xml = feed::flightgear_protocol(m);
   // One chunk a input, in the mapping's order: the elapsed time first, as the guard reads it.
   size_t chunks = 0;
-  for (size_t at = xml.find("<chunk>"); at != std::string::npos; at = xml.find("<chunk>", at + 1)) ++chunks;
+  for (size_t at = xml.find("<chunk>"); at != std::string::npos; at = xml.find("<chunk>", at + 1))
+    ++chunks;
   EXPECT_EQ(chunks, m.inputs.size());
   EXPECT_LT(xml.find("/sim/time/elapsed-sec"), xml.find("/engines/engine[0]/rpm"));
   EXPECT_NE(xml.find("<var_separator>,</var_separator>"), std::string::npos);
@@ -155,8 +168,9 @@ TEST(FeedReadings, APacketSetsItsVariablesByTheRulesOfEachValue) {
 
   feed::Taken t = take("12.5,1500,1040.33,1,90\n");
   ASSERT_EQ(t.kind, feed::Taken::Kind::Applied);
-  EXPECT_EQ(sets_of(t), (std::map<uint32_t, double>{
-                            {engine_1_rpm, 1500}, {engine_1_tgt, 1500}, {battery_master, 1}, {0x6B, 90}}));
+  EXPECT_EQ(sets_of(t),
+            (std::map<uint32_t, double>{
+                {engine_1_rpm, 1500}, {engine_1_tgt, 1500}, {battery_master, 1}, {0x6B, 90}}));
 
   // A start-up frame (the simulator's clock at 0) sets nothing, whatever it says.
   EXPECT_EQ(take("0,9999,0,0,0").kind, feed::Taken::Kind::StartUp);
@@ -164,7 +178,8 @@ TEST(FeedReadings, APacketSetsItsVariablesByTheRulesOfEachValue) {
   t = take("13,3500,5000,1,91");
   EXPECT_EQ(t.held, 1u);
   EXPECT_EQ(t.clamped, 1u);
-  EXPECT_EQ(sets_of(t), (std::map<uint32_t, double>{{engine_1_tgt, 2700}, {battery_master, 1}, {0x6B, 91}}));
+  EXPECT_EQ(sets_of(t),
+            (std::map<uint32_t, double>{{engine_1_tgt, 2700}, {battery_master, 1}, {0x6B, 91}}));
   // Not a number: the RPM holds its last value; a heading that is not a number drops the
   // whole packet (its rule says ignore).
   t = take("14,nan,1000,0,92");
@@ -187,12 +202,16 @@ TEST(FeedReadings, APacketSetsItsVariablesByTheRulesOfEachValue) {
 TEST(FeedReadings, APlainFeedTakesNameValueLinesOrAJsonObject) {
   const Mapping m = feed::plain_mapping();
   feed::Readings r(m);
-  feed::Taken t = r.take(feed::read_packets(m, "engine_1_rpm=1200\n battery_master = 1 \nnot_ours=3\n").at(0));
+  feed::Taken t =
+      r.take(feed::read_packets(m, "engine_1_rpm=1200\n battery_master = 1 \nnot_ours=3\n").at(0));
   EXPECT_EQ(sets_of(t), (std::map<uint32_t, double>{{engine_1_rpm, 1200}, {battery_master, 1}}));
-  const feed::Packet p = feed::read_packets(m, R"({"engine_1_rpm": 900, "flap_handle": "4096", "x": 1})").at(0);
+  const feed::Packet p =
+      feed::read_packets(m, R"({"engine_1_rpm": 900, "flap_handle": "4096", "x": 1})").at(0);
   EXPECT_EQ(p.unknown, 1u);
-  EXPECT_EQ(sets_of(r.take(p)), (std::map<uint32_t, double>{{engine_1_rpm, 900}, {flap_handle, 4096}}));
-  EXPECT_EQ(feed::read_packets(m, "engine_1_rpm 1200").at(0).error, "a line without '=': engine_1_rpm 1200");
+  EXPECT_EQ(sets_of(r.take(p)),
+            (std::map<uint32_t, double>{{engine_1_rpm, 900}, {flap_handle, 4096}}));
+  EXPECT_EQ(feed::read_packets(m, "engine_1_rpm 1200").at(0).error,
+            "a line without '=': engine_1_rpm 1200");
   EXPECT_EQ(feed::read_packets(m, "[1, 2]").at(0).error, "a line without '=': [1, 2]");
   EXPECT_EQ(feed::read_packets(m, "{\"a\": ").at(0).error, "not a JSON object");
 }
@@ -358,7 +377,9 @@ TEST(FeedOverSockets, BadPacketsAreCountedAndDroppedAndAFloodIsTaken) {
   EXPECT_TRUE(r.until([&] { return r.f->status()["packets"] == 2; }));
   EXPECT_EQ(r.dropped("oversized packets"), 1u);
   EXPECT_EQ(r.dropped("malformed packets"), 1u);
-  EXPECT_TRUE(r.until([&] { return r.dropped("packets ignored (/autopilot/settings/heading-bug-deg is not a number)") == 1; }));
+  EXPECT_TRUE(r.until([&] {
+    return r.dropped("packets ignored (/autopilot/settings/heading-bug-deg is not a number)") == 1;
+  }));
   // A flood: 1,000 packets a second for two seconds, every one taken.
   const auto start = Clock::now();
   for (int i = 0; i < 2000; ++i) {
