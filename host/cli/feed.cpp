@@ -270,7 +270,7 @@ Command add_feed(CLI::App& program) {
       ->type_name("FILE");
   proto->add_option("-o,--output", p->second, "the file (default: standard output)")
       ->type_name("FILE");
-  return {c, [r, p, rec, proto] {
+  return {c, [r, p, rec] {
             if (rec->parsed()) return record(*r);
             return protocol(p->first, p->second);
           }};

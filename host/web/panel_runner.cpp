@@ -90,7 +90,10 @@ void PanelRunner::feed_values(const std::vector<std::pair<uint32_t, double>>& se
   for (const auto& [var, value] : sets) h.variables().set(var, value);
   // The live panel holds while a scenario is shown; it takes the values all the same.
   if (scenario_) return;
-  h.update();
+  // The gauges' own logic keeps the host's rate (the real-time loop updates them): a
+  // packet, which may come 60 times a second, only draws what its values show. With the
+  // model stopped nothing else updates them.
+  if (!model_running_) h.update();
   h.draw();
   publish();
 }
