@@ -169,7 +169,8 @@ Control read_control(const json& e, const std::string& at, const Mapping& m) {
     fail(where, "unknown event " + (e.contains("event") ? e["event"].dump() : "(none given)") +
                     " (gaugehost vars lists the panel's)");
   c.event = ev->id;
-  const std::string action = e.value("action", "");
+  const std::string action =
+      e.contains("action") && e["action"].is_string() ? e["action"].get<std::string>() : "";
   auto allow = [&](std::initializer_list<const char*> keys) {
     for (const auto& [k, v] : e.items()) {
       bool ok = k == "event" || k == "property" || k == "name" || k == "action";
@@ -294,13 +295,13 @@ Mapping parse_mapping(std::string_view text, const std::string& where) {
   json j;
   try {
     j = json::parse(text);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // malformed, or a number beyond a double
     fail(where, std::string("not JSON: ") + e.what());
   }
   if (!j.is_object()) fail(where, "a mapping is a JSON object");
   only_keys(j, where, {"source", "fuel_density", "inputs", "startup", "controls", "about"});
   Mapping m;
-  m.source = j.value("source", "");
+  m.source = j.contains("source") && j["source"].is_string() ? j["source"].get<std::string>() : "";
   if (m.source != "flightgear" && m.source != "plain")
     fail(where, "\"source\" is \"flightgear\" or \"plain\"");
   const bool property = m.source == "flightgear";

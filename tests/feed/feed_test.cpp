@@ -90,6 +90,11 @@ TEST(FeedMapping, EachMistakeIsNamedWithItsPlace) {
   const std::string head = R"({"source": "flightgear", "inputs": [)";
   const std::pair<std::string, std::string> cases[] = {
       {"{", "m.json: not JSON"},
+      {R"({"source": "flightgear", "inputs": [{"property": "/a", "range": [1, 2e999]}]})",
+       "m.json: not JSON"},
+      {R"({"source": 5, "inputs": []})", R"(m.json: "source" is "flightgear" or "plain")"},
+      {R"({"source": "flightgear", "inputs": [{"property": "/a"}], "controls": [{"event": "engine_1_start", "property": "/a", "action": 1}]})",
+       R"("action" is "set", "toggle", "step" or "from_value")"},
       {R"({"source": "xplane", "inputs": []})", R"(m.json: "source" is "flightgear" or "plain")"},
       {head + R"({"property": "/a", "variable": "engine_9_rpm"}]})",
        R"(m.json: inputs[0] (/a): unknown variable "engine_9_rpm")"},

@@ -23,7 +23,8 @@ void take_all(const feed::Mapping& m, std::string_view data) {
       for (const feed::Input& in : m.inputs)
         if (in.var == var && in.lo && (value < *in.lo || value > *in.hi)) __builtin_trap();
     }
-    for (const feed::Control& k : m.controls) c.event(k.event, static_cast<double>(data.size()), r, now += 0.1);
+    for (const feed::Control& k : m.controls)
+      c.event(k.event, static_cast<double>(data.size()), r, now += 0.1);
     c.due(now + 60);
   }
 }
