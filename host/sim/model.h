@@ -56,7 +56,6 @@ class Model {
   // way back to the simulator). With `holds`, the model moves nothing by itself either.
   void supply(std::set<uint32_t> supplied, std::function<void(const host::KeyEvent&)> outlet,
               bool holds);
-  bool supplies(uint32_t var) const { return supplied_.contains(var); }
   // Moves the engines on by dt seconds.
   void advance(double dt);
   // Simulated time at the host rate: each frame the model and the mouse repeats move on,

@@ -176,6 +176,31 @@ TEST_F(Controls, AClickMovesTheLeverOnlyWhenTheSimulatorReportsIt) {
   EXPECT_EQ(cycle(q)[port_hp].frame, 1);
 }
 
+TEST_F(Controls, WithAFeedTheModelLeavesWhatItSuppliesToTheSimulator) {
+  sim::Model model(host);
+  std::vector<host::KeyEvent> sent;
+  // The feed supplies the port H.P. cock (0x230) and engine 1's speed (0x2BC).
+  model.supply(
+      {0x230, 0x2BC}, [&](const host::KeyEvent& e) { sent.push_back(e); }, false);
+  host::Instance& q = gauge("vk4_throttle");
+  cycle(q);
+  host.click(q, {127, 60});
+  EXPECT_EQ(sent, (std::vector<host::KeyEvent>{{0x1017F, 16384}})) << "the event goes to the feed";
+  EXPECT_EQ(host.variables().get(0x230), 0.0) << "and the simulator answers it, not the model";
+  // Cranking engine 1 (starter 0x233): its speed is the feed's; its TGT (0x277), which no
+  // feed supplies, the model still moves (from 518.67).
+  host.variables().set(0x233, 1);
+  host.variables().set(0x2BC, 777);
+  model.step(2.0);
+  EXPECT_EQ(host.variables().get(0x2BC), 777.0);
+  EXPECT_GT(host.variables().get(0x277), 520.0);
+  // Holding: nothing moves by itself (engine 2's starter 0x23D engaged, its speed 0x2C4).
+  model.supply({}, nullptr, true);
+  host.variables().set(0x23D, 1);
+  model.step(2.0);
+  EXPECT_EQ(host.variables().get(0x2C4), 0.0);
+}
+
 // ---- the engine selector and START ----
 
 TEST_F(Controls, TheSelectorFlipsAndTheStartButtonStartsTheSelectedEngine) {
