@@ -139,6 +139,7 @@ struct Feed::Impl {
 
   net::io_context ioc;
   udp::socket socket{ioc};
+  udp::socket controls_socket{ioc};  // the controls' datagrams, from any address of this computer
   tcp::socket property_server{ioc};
   net::steady_timer tick{ioc};
   std::thread thread, replay_thread;
@@ -244,7 +245,8 @@ struct Feed::Impl {
         udp::endpoint to(net::ip::make_address(controls_to.host, ec), controls_to.port);
         if (ec) return set_controls("not an address: " + controls_to.host);
         const std::string line = c.property + "=" + c.value + "\n";
-        socket.send_to(net::buffer(line), to, 0, ec);
+        if (!controls_socket.is_open()) controls_socket.open(to.protocol(), ec);
+        controls_socket.send_to(net::buffer(line), to, 0, ec);
         if (ec) return set_controls(ec.message());
         count_sent();
         return;
@@ -416,8 +418,6 @@ void Feed::start() {
                                std::to_string(i.source.port) + ": " + ec.message());
     i.receive();
   }
-  // The controls' datagrams go out of a socket of their own when the feed has none.
-  if (i.controls_to.kind == Destination::Kind::Udp && !i.socket.is_open()) i.socket.open(udp::v4());
   i.on_tick();
   i.thread = std::thread([&i] { i.ioc.run(); });
 }
@@ -428,6 +428,7 @@ void Feed::stop() {
   net::post(i.ioc, [&i] {
     boost::system::error_code ec;
     i.socket.close(ec);
+    i.controls_socket.close(ec);
     i.property_server.close(ec);
     i.tick.cancel();
   });

@@ -398,6 +398,42 @@ TEST(FeedOverSockets, BadPacketsAreCountedAndDroppedAndAFloodIsTaken) {
   EXPECT_TRUE(r.until([&] { return r.applied[engine_1_rpm] == 1777; }));
 }
 
+TEST(FeedOverSockets, ControlsGoAsDatagramsToABridge) {
+  // A bridge that takes the controls as datagrams, and a plain feed that reads the battery.
+  net::io_context ioc;
+  net::ip::udp::socket bridge(ioc, {net::ip::make_address("127.0.0.1"), 0});
+  feed::Destination d;
+  d.kind = feed::Destination::Kind::Udp;
+  d.port = bridge.local_endpoint().port();
+  const Mapping m = feed::parse_mapping(
+      R"({"source": "plain", "inputs": [{"name": "bat", "variable": "battery_master"}],
+    "controls": [{"event": "battery_master_toggle", "name": "bat", "action": "toggle"}]})",
+      "bridge.json");
+  feed::Source s;
+  s.kind = feed::Source::Kind::Udp;
+  s.port = 0;
+  std::atomic<int> applied{0};
+  feed::Feed f(
+      s, m, d, [&](const auto&) { ++applied; }, nullptr);
+  f.start();
+  net::ip::udp::socket out(ioc, {net::ip::make_address("127.0.0.1"), 0});
+  out.send_to(net::buffer(std::string("bat=1")), {net::ip::make_address("127.0.0.1"), f.port()});
+  for (auto end = Clock::now() + std::chrono::seconds(10); applied == 0 && Clock::now() < end;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  f.event(battery_master_toggle, 0);
+  char buf[256];
+  net::ip::udp::endpoint from;
+  bridge.non_blocking(true);
+  size_t n = 0;
+  boost::system::error_code ec = net::error::would_block;
+  for (auto end = Clock::now() + std::chrono::seconds(10);
+       ec == net::error::would_block && Clock::now() < end;) {
+    n = bridge.receive_from(net::buffer(buf), from, 0, ec);
+    if (ec == net::error::would_block) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(std::string(buf, ec ? 0 : n), "bat=0\n");
+}
+
 TEST(FeedOverSockets, PacketsFromAnotherAddressAreDropped) {
   // The simulator is said to be at 127.0.0.3; this test sends from 127.0.0.1.
   feed::Source s;
