@@ -243,6 +243,8 @@ TEST(FeedControls, AKeyEventSetsOnlyWhatItMeansFromTheValueLastRead) {
   // A lever's value, scaled and kept within the property's range.
   EXPECT_EQ(c.event(engine_1_hp_cock_set, 4096, r, 31)->value, "1");
   EXPECT_EQ(c.event(engine_1_hp_cock_set, 2048, r, 31)->value, "0.5");
+  EXPECT_EQ(c.event(engine_1_hp_cock_set, 16384, r, 31)->value, "1")
+      << "LOCK OUT: the mixture's top";
   EXPECT_EQ(c.event(gear_toggle, 0, r, 32)->value, "dg-heading-hold");
   // An event the mapping has no control for sends nothing.
   EXPECT_FALSE(c.event(0x10018, 0, r, 33));
@@ -432,6 +434,7 @@ TEST(FeedOverSockets, ControlsGoAsDatagramsToABridge) {
     if (ec == net::error::would_block) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(std::string(buf, ec ? 0 : n), "bat=0\n");
+  EXPECT_EQ(f.status()["sent"], 1);
 }
 
 TEST(FeedOverSockets, PacketsFromAnotherAddressAreDropped) {
