@@ -434,6 +434,10 @@ TEST(FeedOverSockets, ControlsGoAsDatagramsToABridge) {
     if (ec == net::error::would_block) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(std::string(buf, ec ? 0 : n), "bat=0\n");
+  // (Counted once the send returned, which may be after the bridge has it.)
+  for (auto end = Clock::now() + std::chrono::seconds(10);
+       f.status()["sent"] != 1 && Clock::now() < end;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(f.status()["sent"], 1);
 }
 
