@@ -9,6 +9,7 @@
 #include <boost/asio.hpp>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -439,6 +440,52 @@ TEST(FeedOverSockets, ControlsGoAsDatagramsToABridge) {
        f.status()["sent"] != 1 && Clock::now() < end;)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(f.status()["sent"], 1);
+}
+
+TEST(FeedReplay, ARecordingPlaysInItsOrderAndThenEnds) {
+  // Three packets of a plain feed, a line that is no packet, and the end.
+  const std::string file =
+      testing::TempDir() + "feed-replay-" +
+      std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".jsonl";
+  {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs(R"({"recording": "plain"})"
+               "\n"
+               R"({"t": 0.0, "data": "engine_1_rpm=100"})"
+               "\n"
+               R"({"t": 0.05, "data": "engine_1_rpm=200"})"
+               "\n"
+               "not a line of a recording\n"
+               R"({"t": 0.1, "data": "engine_1_rpm=300"})"
+               "\n",
+               f);
+    std::fclose(f);
+  }
+  EXPECT_EQ(feed::recorded_source(file), "plain");
+  feed::Source s;
+  s.kind = feed::Source::Kind::Replay;
+  s.file = file;
+  std::mutex m;
+  std::vector<double> seen;
+  feed::Feed f(
+      s, feed::plain_mapping(), {},
+      [&](const auto& sets) {
+        std::lock_guard<std::mutex> lk(m);
+        for (const auto& [var, v] : sets)
+          if (var == engine_1_rpm) seen.push_back(v);
+      },
+      nullptr);
+  f.start();
+  for (auto end = Clock::now() + std::chrono::seconds(10);
+       f.status()["state"] != "ended" && Clock::now() < end;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(f.status()["state"], "ended");
+  f.stop();
+  EXPECT_EQ(seen, (std::vector<double>{100, 200, 300}));
+  EXPECT_EQ(f.status()["dropped"]["malformed recording lines"], 1);
+  std::remove(file.c_str());
+  EXPECT_THROW(feed::recorded_source(file), std::runtime_error);
 }
 
 TEST(FeedOverSockets, PacketsFromAnotherAddressAreDropped) {
