@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -161,8 +162,8 @@ void add_feed_options(CLI::App& c, FeedArgs& a, bool for_serve) {
   c.add_option("--feed", a.spec,
                "an outside simulator's values: flightgear (its generic output on udp port " +
                    std::to_string(feed::flightgear_port) +
-                   "), flightgear:PORT, udp:PORT (lines of NAME=VALUE or JSON objects) or "
-                   "replay:FILE (a recording)")
+                   "), flightgear:PORT, udp:PORT (lines of NAME=VALUE or JSON objects)" +
+                   (for_serve ? " or replay:FILE (a recording)" : ""))
       ->type_name("FEED");
   c.add_option("--mapping", a.mapping,
                "which of the feed's values sets which variable, and which event sets which "
@@ -262,7 +263,15 @@ Command add_feed(CLI::App& program) {
       ->required();
   rec->add_option("--seconds", r->seconds, "stop after this long (without: at Ctrl-C)")
       ->type_name("S")
-      ->check(CLI::Range(0.0, 86400.0));
+      ->check(CLI::Validator(
+          [](std::string& v) -> std::string {
+            double d = 0;
+            const auto r = std::from_chars(v.data(), v.data() + v.size(), d);
+            const bool ok = !v.empty() && r.ec == std::errc() && r.ptr == v.data() + v.size() &&
+                            d >= 0 && d <= 86400;
+            return ok ? "" : "takes seconds from 0 to 86400, not " + v;
+          },
+          "0 to 86400"));
   auto p = std::make_shared<std::pair<std::string, std::string>>();
   CLI::App* proto = c->add_subcommand(
       "protocol", "FlightGear's protocol file for a mapping (its Protocol folder takes it)");
