@@ -71,7 +71,7 @@ struct RecordArgs {
 };
 
 int record(const RecordArgs& a) {
-  if (a.feed.spec.starts_with("replay:"))
+  if (a.feed.source.starts_with("replay:"))
     throw UsageError("feed record: records a live feed (flightgear, flightgear:PORT or udp:PORT)");
   web::FeedOptions o = feed_options(a.feed);
   std::FILE* out = host::open_file(a.output, "wb");
@@ -159,7 +159,7 @@ int protocol(const std::string& mapping, const std::string& output) {
 }  // namespace
 
 void add_feed_options(CLI::App& c, FeedArgs& a, bool for_serve) {
-  c.add_option("--feed", a.spec,
+  c.add_option("--feed", a.source,
                "an outside simulator's values: flightgear (its generic output on udp port " +
                    std::to_string(feed::flightgear_port) +
                    "), flightgear:PORT, udp:PORT (lines of NAME=VALUE or JSON objects)" +
@@ -198,7 +198,7 @@ void add_feed_options(CLI::App& c, FeedArgs& a, bool for_serve) {
 web::FeedOptions feed_options(const FeedArgs& a) {
   web::FeedOptions o;
   try {
-    o.source = feed::parse_source(a.spec);
+    o.source = feed::parse_source(a.source);
   } catch (const std::invalid_argument& e) {
     throw UsageError(std::string("--feed ") + e.what());
   }

@@ -9,7 +9,7 @@
 namespace cli {
 
 struct FeedArgs {
-  std::string spec;      // --feed
+  std::string source;    // --feed
   std::string mapping;   // --mapping
   std::string controls;  // --controls ("" for the feed's default)
   std::string bind = "127.0.0.1", from = "127.0.0.1";

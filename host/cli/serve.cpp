@@ -158,7 +158,7 @@ int serve(const Options& o) {
     return 0;
   }
   std::optional<web::FeedOptions> feed;
-  if (!o.feed.spec.empty()) feed = feed_options(o.feed);
+  if (!o.feed.source.empty()) feed = feed_options(o.feed);
   host::report_crashes();
 #if !defined(_WIN32)
   // Ctrl-C and SIGTERM are taken by one thread of ours, not by whichever thread they

@@ -23,12 +23,12 @@ using tcp = net::ip::tcp;
 using Clock = std::chrono::steady_clock;
 using json = nlohmann::ordered_json;
 
-uint16_t port_of(std::string_view text, std::string_view spec) {
+uint16_t port_of(std::string_view text, std::string_view whole) {
   unsigned v = 0;
   const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
   if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() || v == 0 ||
       v > 65535)
-    throw std::invalid_argument("\"" + std::string(spec) +
+    throw std::invalid_argument("\"" + std::string(whole) +
                                 "\": a port is a number from 1 to 65535");
   return static_cast<uint16_t>(v);
 }
@@ -47,24 +47,24 @@ std::string Source::describe() const {
   return "";
 }
 
-Source parse_source(std::string_view spec) {
+Source parse_source(std::string_view text) {
   Source s;
-  if (spec == "flightgear") return s;
-  if (spec.starts_with("flightgear:")) {
-    s.port = port_of(spec.substr(11), spec);
+  if (text == "flightgear") return s;
+  if (text.starts_with("flightgear:")) {
+    s.port = port_of(text.substr(11), text);
     return s;
   }
-  if (spec.starts_with("udp:")) {
+  if (text.starts_with("udp:")) {
     s.kind = Source::Kind::Udp;
-    s.port = port_of(spec.substr(4), spec);
+    s.port = port_of(text.substr(4), text);
     return s;
   }
-  if (spec.starts_with("replay:") && spec.size() > 7) {
+  if (text.starts_with("replay:") && text.size() > 7) {
     s.kind = Source::Kind::Replay;
-    s.file = std::string(spec.substr(7));
+    s.file = std::string(text.substr(7));
     return s;
   }
-  throw std::invalid_argument("\"" + std::string(spec) +
+  throw std::invalid_argument("\"" + std::string(text) +
                               "\" is not a feed: flightgear, flightgear:PORT, udp:PORT or "
                               "replay:FILE");
 }
@@ -81,26 +81,26 @@ std::string Destination::describe() const {
   return "";
 }
 
-Destination parse_destination(std::string_view spec) {
+Destination parse_destination(std::string_view text) {
   Destination d;
-  if (spec == "none") return d;
-  if (spec == "flightgear") {
+  if (text == "none") return d;
+  if (text == "flightgear") {
     d.kind = Destination::Kind::PropertyServer;
     d.port = property_server_port;
     return d;
   }
-  const bool telnet = spec.starts_with("telnet:"), datagrams = spec.starts_with("udp:");
+  const bool telnet = text.starts_with("telnet:"), datagrams = text.starts_with("udp:");
   if (telnet || datagrams) {
-    const std::string_view rest = spec.substr(telnet ? 7 : 4);
+    const std::string_view rest = text.substr(telnet ? 7 : 4);
     const size_t colon = rest.rfind(':');
     if (colon != std::string_view::npos && colon > 0) {
       d.kind = telnet ? Destination::Kind::PropertyServer : Destination::Kind::Udp;
       d.host = std::string(rest.substr(0, colon));
-      d.port = port_of(rest.substr(colon + 1), spec);
+      d.port = port_of(rest.substr(colon + 1), text);
       return d;
     }
   }
-  throw std::invalid_argument("\"" + std::string(spec) +
+  throw std::invalid_argument("\"" + std::string(text) +
                               "\" is not a destination for the controls: none, flightgear, "
                               "telnet:HOST:PORT or udp:HOST:PORT");
 }

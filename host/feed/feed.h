@@ -35,7 +35,7 @@ struct Source {
   std::string describe() const;
 };
 // Throws std::invalid_argument with a one-line reason.
-Source parse_source(std::string_view spec);
+Source parse_source(std::string_view text);
 
 // --controls: "none", "flightgear" (its property server on this computer), "telnet:HOST:PORT"
 // or "udp:HOST:PORT" (a datagram "PROPERTY=VALUE" each).
@@ -45,7 +45,7 @@ struct Destination {
   uint16_t port = 0;
   std::string describe() const;
 };
-Destination parse_destination(std::string_view spec);
+Destination parse_destination(std::string_view text);
 
 // A recording's first line says how its packets are laid out ("flightgear" or "plain").
 std::string recorded_source(const std::string& file);
