@@ -7,7 +7,7 @@
 // prints the packets a second and the round trip from a click to the picture.
 import { connect } from 'node:net';
 import { mkdirSync } from 'node:fs';
-import { ended, gaugeDigest, launch, serve } from './harness.mjs';
+import { ended, gaugeDigest, launch, openPanel, serve } from './harness.mjs';
 
 const [gaugehost, mapping, out] = process.argv.slice(2);
 mkdirSync(out, { recursive: true });
@@ -41,11 +41,7 @@ async function until(f, ms = 15000) {
 const server = await serve(gaugehost, 'panel/panel.json', 0, '--panel', ['--feed', 'flightgear', '--mapping', mapping]);
 const browser = await launch();
 try {
-  const page = await (await browser.newContext({ viewport: { width: 1900, height: 1060 } })).newPage();
-  page.setDefaultTimeout(15000);
-  await page.goto(server.url);
-  await page.waitForFunction(() => window.vk4 && window.vk4.frames > 0);
-  const panel = await page.evaluate(() => fetch('/api/panel').then(r => r.json()));
+  const { page, panel } = await openPanel(browser, server.url);
   const gauge = name => panel.gauges.find(g => g.name === name);
   const at = async (name, x, y) => {
     const box = await page.locator('#panel').boundingBox();

@@ -23,6 +23,17 @@ export function serve(gaugehost, layout, port = 0, how = '--panel', extra = []) 
   });
 }
 
+// A page of the panel at `url` in its own context, once it has drawn, with the panel's
+// description.
+export async function openPanel(browser, url, viewport = { width: 1900, height: 1060 }) {
+  const page = await (await browser.newContext({ viewport })).newPage();
+  page.setDefaultTimeout(15000);
+  await page.goto(url);
+  await page.waitForFunction(() => window.vk4 && window.vk4.frames > 0);
+  const panel = await page.evaluate(() => fetch('/api/panel').then(r => r.json()));
+  return { page, panel };
+}
+
 // Resolves with a process's exit status once it has ended.
 export const ended = p => new Promise(r => (p.exitCode !== null ? r(p.exitCode) : p.on('exit', r)));
 

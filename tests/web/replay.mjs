@@ -3,7 +3,7 @@
 // FlightGear's start-up frames, and says when the recording has ended while the needles hold.
 //   node replay.mjs GAUGEHOST RECORDING OUTDIR
 import { mkdirSync, readFileSync } from 'node:fs';
-import { ended, gaugeDigest, launch, serve } from './harness.mjs';
+import { ended, gaugeDigest, launch, openPanel, serve } from './harness.mjs';
 
 const [gaugehost, recording, out] = process.argv.slice(2);
 mkdirSync(out, { recursive: true });
@@ -24,11 +24,7 @@ check(Math.max(...rpms) > 1400, `the recording holds an engine start (up to ${Ma
 const server = await serve(gaugehost, 'panel/panel.json', 0, '--panel', ['--feed', `replay:${recording}`]);
 const browser = await launch();
 try {
-  const page = await (await browser.newContext({ viewport: { width: 1900, height: 1060 } })).newPage();
-  page.setDefaultTimeout(15000);
-  await page.goto(server.url);
-  await page.waitForFunction(() => window.vk4 && window.vk4.frames > 0);
-  const panel = await page.evaluate(() => fetch('/api/panel').then(r => r.json()));
+  const { page, panel } = await openPanel(browser, server.url);
   check(panel.feed && panel.feed.variables.engine_1_rpm === '/engines/engine[0]/rpm',
     'the panel says engine_1_rpm comes from the feed\'s /engines/engine[0]/rpm');
   const rpmGauge = panel.gauges.find(g => g.name === 'vk4_rpm1');
