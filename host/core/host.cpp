@@ -87,9 +87,40 @@ void Instance::service(int32_t code, uint32_t extra) {
 }
 
 void Instance::draw() {
+  // What this draw reads (here and through lookup_var in its routines) is noted, so that
+  // a change to other variables need not draw it again.
+  reads_.clear();
+  struct Drawing {
+    Host* h;
+    Instance* was;
+    ~Drawing() { h->drawing_ = was; }
+  } drawing{host_, host_->drawing_};
+  host_->drawing_ = this;
   service(PANEL_SERVICE_PRE_DRAW);
   elements_.clear();
+  last_draw_ = ++host_->draws_;
   evaluate(module_->root(), 0);
+  std::sort(reads_.begin(), reads_.end());
+  reads_.erase(std::unique(reads_.begin(), reads_.end()), reads_.end());
+}
+
+void Instance::read(MODULE_VAR& var) {
+  host_->variables().read_into(var);
+  reads_.push_back(var.id);
+}
+
+bool Instance::reads_any(const std::vector<uint32_t>& sorted_ids) const {
+  if (last_draw_ == 0) return true;
+  auto a = reads_.begin();
+  auto b = sorted_ids.begin();
+  while (a != reads_.end() && b != sorted_ids.end()) {
+    if (*a == *b) return true;
+    if (*a < *b)
+      ++a;
+    else
+      ++b;
+  }
+  return false;
 }
 
 void Instance::evaluate(ELEMENT_HEADER* e, int depth) {
@@ -101,7 +132,7 @@ void Instance::evaluate(ELEMENT_HEADER* e, int depth) {
   s.kind = e->kind;
   if (e->kind == ELEMENT_KIND_ICON) {
     auto* icon = reinterpret_cast<ELEMENT_ICON*>(e);
-    host_->variables().read_into(icon->source);
+    read(icon->source);
     s.source = icon->source.value.d;
     if (icon->value_routine != nullptr)
       s.value = host_->call(*this, "icon value routine", [&] { return icon->value_routine(icon); });
@@ -133,7 +164,7 @@ void Instance::evaluate_needle(ELEMENT_NEEDLE* n, ElementState& s) {
     r.degrees = vk4::rules::direction(n->header.position.x, n->header.position.y, r.x, r.y);
     stops[i] = {r.degrees, r.value};
   }
-  host_->variables().read_into(n->source);
+  read(n->source);
   s.source = n->source.value.d;
   if (n->value_routine != nullptr)
     s.value = host_->call(*this, "needle value routine", [&] { return n->value_routine(n); });
@@ -148,7 +179,7 @@ void Instance::evaluate_string(ELEMENT_STRING* e, ElementState& s) {
   std::vector<char>& buf = text_buffers_[&e->header];
   buf.assign(TEXT_BUFFER_SIZE + guard, fill);
   buf[0] = '\0';
-  for (MODULE_VAR& v : e->sources) host_->variables().read_into(v);
+  for (MODULE_VAR& v : e->sources) read(v);
   s.source = e->sources[0].value.d;
   e->text = buf.data();
   if (e->value_routine != nullptr)
@@ -164,8 +195,8 @@ void Instance::evaluate_string(ELEMENT_STRING* e, ElementState& s) {
 }
 
 void Instance::evaluate_slider(ELEMENT_SLIDER* e, ElementState& s) {
-  host_->variables().read_into(e->source_x);
-  host_->variables().read_into(e->source_y);
+  read(e->source_x);
+  read(e->source_y);
   s.source = e->source_x.value.d;
   if (e->value_routine_x != nullptr)
     s.value = host_->call(*this, "slider value routine", [&] { return e->value_routine_x(e); });
@@ -338,6 +369,11 @@ void Host::draw() {
   for (auto& i : instances_) i->draw();
 }
 
+void Host::draw_reading(const std::vector<uint32_t>& sorted_ids) {
+  for (auto& i : instances_)
+    if (i->reads_any(sorted_ids)) i->draw();
+}
+
 // ---- mouse and time ---------------------------------------------------------------------
 
 void Host::call_handler(const Held& h, uint32_t flags) {
@@ -442,6 +478,7 @@ int32_t Host::bind_named(MODULE_VAR* var, const char* name) {
 void Host::lookup_var(MODULE_VAR* var) {
   if (var == nullptr) return;
   variables_.read_into(*var);
+  if (drawing_ != nullptr) drawing_->reads_.push_back(var->id);
   if (observer_ != nullptr) observer_->lookup(calling_, *var);
 }
 

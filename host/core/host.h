@@ -104,6 +104,12 @@ class Instance {
 
   // The elements in drawing order, as evaluated at the last draw.
   const std::vector<ElementState>& elements() const { return elements_; }
+  // Whether the last draw read any of these simulator variables (sorted ids), or it was
+  // never drawn: a change to none of them leaves its picture as it is.
+  bool reads_any(const std::vector<uint32_t>& sorted_ids) const;
+  // Its last draw's number among all the host's draws (0: never drawn): its elements are
+  // as they were while this stays the same, and no other instance's draw has it.
+  uint64_t last_draw() const { return last_draw_; }
   // The child areas of the mouse table in table order, and the one holding a point.
   std::vector<const MOUSERECT*> areas() const;
   const MOUSERECT* area_at(PIXPOINT p) const;
@@ -113,6 +119,8 @@ class Instance {
   void evaluate_needle(ELEMENT_NEEDLE* n, ElementState& s);
   void evaluate_string(ELEMENT_STRING* e, ElementState& s);
   void evaluate_slider(ELEMENT_SLIDER* e, ElementState& s);
+  void read(MODULE_VAR& var);
+  friend class Host;
   Host* host_;
   Module* module_;
   std::string name_;
@@ -121,6 +129,8 @@ class Instance {
   bool killed_ = false;
   std::vector<ElementState> elements_;
   std::map<const ELEMENT_HEADER*, std::vector<char>> text_buffers_;
+  std::vector<uint32_t> reads_;  // the variables its last draw read, sorted
+  uint64_t last_draw_ = 0;
 };
 
 class Host {
@@ -180,6 +190,9 @@ class Host {
   void install_all();  // pre-install then pre-initialise
   void update();       // pre-update
   void draw();         // pre-draw and element evaluation
+  // Draws only the instances whose last draw read one of these variables (sorted ids):
+  // what a change to them alone shows.
+  void draw_reading(const std::vector<uint32_t>& sorted_ids);
 
   // ---- the mouse: one button held at a time
   // Presses at a point of an instance. Only the left button reaches a handler, the one
@@ -272,6 +285,8 @@ class Host {
   double now_ = 0;
   Instance* calling_ = nullptr;
   const char* calling_what_ = nullptr;
+  Instance* drawing_ = nullptr;  // the instance whose draw is reading variables
+  uint64_t draws_ = 0;           // the instances' draws so far
   Observer* observer_ = nullptr;
   PANELS panels_{};
   Host* previous_ = nullptr;

@@ -101,4 +101,33 @@ TEST_F(Elements, SlidersMoveByResultTimesScaleAndAScaleOfZeroHoldsItsAxis) {
   }
 }
 
+TEST_F(Elements, ADrawForSomeVariablesDrawsOnlyTheGaugesWhoseLastDrawReadOne) {
+  // The fixture reads its elements' sources and, in its string routine, looks one more up;
+  // the TGT gauge reads engine 1's turbine temperature.
+  constexpr uint32_t tgt_source = 0x277, unread = 0x389;
+  host::Instance& tgt = host.place(host.load(test::module_file("vk4_tgt1")));
+  host.draw_reading({unread});
+  EXPECT_NE(gauge.last_draw(), 0u) << "never drawn: drawn whatever changed";
+  EXPECT_NE(tgt.last_draw(), 0u);
+  EXPECT_NE(tgt.last_draw(), gauge.last_draw()) << "each draw its own number";
+
+  const std::pair<std::vector<uint32_t>, std::pair<bool, bool>> cases[] = {
+      // changed variables (sorted) -> the fixture drawn, the TGT gauge drawn
+      {{unread}, {false, false}},
+      {{f::falling_source}, {true, false}},
+      {{f::looked_up_source}, {true, false}},  // read through lookup_var only
+      {{tgt_source}, {false, true}},
+      {{f::looked_up_source, tgt_source, unread}, {true, true}},
+      {{}, {false, false}}};
+  for (const auto& [changed, drawn] : cases) {
+    const uint64_t before = gauge.last_draw(), tgt_before = tgt.last_draw();
+    host.draw_reading(changed);
+    EXPECT_EQ(gauge.last_draw() != before, drawn.first) << changed.size() << " changed";
+    EXPECT_EQ(tgt.last_draw() != tgt_before, drawn.second) << changed.size() << " changed";
+  }
+  host.variables().set(f::falling_source, 20);
+  host.draw_reading({f::falling_source});
+  EXPECT_NEAR(gauge.elements().at(falling).degrees, 90, 1e-9) << "the new value shown";
+}
+
 }  // namespace
