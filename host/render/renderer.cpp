@@ -210,6 +210,7 @@ cairo_surface_t* Renderer::text_box(const ELEMENT_STRING& e, const std::string& 
 }
 
 void Renderer::forget(const host::Module& m) {
+  std::erase_if(layouts_, [&m](const auto& l) { return m.contains(l.first.first); });
   for (auto it = texts_.begin(); it != texts_.end();) {
     if (m.contains(it->first.first)) {
       cairo_surface_destroy(it->second);
@@ -255,6 +256,15 @@ std::string Renderer::font_file(const ELEMENT_STRING& e) {
 }
 
 TextLayout Renderer::layout_text(const ELEMENT_STRING& e, const std::string& text) {
+  // A readout shows few texts again and again (the live panel lays each one out for every
+  // change of its gauge): measured once each.
+  const auto key = std::make_pair(&e, text);
+  if (auto it = layouts_.find(key); it != layouts_.end()) return it->second;
+  if (layouts_.size() >= max_cached) layouts_.clear();
+  return layouts_.emplace(key, measure_text(e, text)).first->second;
+}
+
+TextLayout Renderer::measure_text(const ELEMENT_STRING& e, const std::string& text) {
   cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
   cairo_t* cr = cairo_create(scratch);
   double em = 0.75 * e.box_h;

@@ -109,9 +109,11 @@ class Renderer {
   const Turned& turned(cairo_surface_t* bitmap, PIXPOINT pivot, double degrees);
   // A string's box with its text, drawn once for each text it shows.
   cairo_surface_t* text_box(const ELEMENT_STRING& e, const std::string& text);
+  TextLayout measure_text(const ELEMENT_STRING& e, const std::string& text);
   std::map<std::tuple<const host::Module*, int32_t, bool>, cairo_surface_t*> bitmaps_;
   std::map<std::tuple<cairo_surface_t*, int, int, long>, Turned> turned_;
   std::map<std::pair<const ELEMENT_STRING*, std::string>, cairo_surface_t*> texts_;
+  std::map<std::pair<const ELEMENT_STRING*, std::string>, TextLayout> layouts_;
 };
 
 // Outlines each child area of an instance drawn with its top-left corner at (x, y) and
