@@ -5,13 +5,20 @@
 namespace web {
 
 uint64_t Broadcaster::post(json message) {
-  std::lock_guard<std::mutex> lk(m_);
-  message["seq"] = ++seq_;
-  recent_.push_back({seq_, wire(message)});
-  if (recent_.size() > kept) recent_.pop_front();
-  changed_.notify_all();
+  uint64_t seq;
+  {
+    std::lock_guard<std::mutex> lk(m_);
+    seq = ++seq_;
+    message["seq"] = seq;
+    recent_.push_back({seq, wire(message)});
+    if (recent_.size() > kept) recent_.pop_front();
+    changed_.notify_all();
+  }
+  // The readers woken here take the messages under m_: it is free by now, so they do not
+  // wake only to wait for it.
+  std::lock_guard<std::mutex> lk(wake_m_);
   if (on_message_) on_message_();
-  return seq_;
+  return seq;
 }
 
 uint64_t Broadcaster::seq() {
@@ -48,14 +55,17 @@ void Broadcaster::set_running(bool running) {
 }
 
 void Broadcaster::close() {
-  std::lock_guard<std::mutex> lk(m_);
-  closed_ = true;
-  changed_.notify_all();
+  {
+    std::lock_guard<std::mutex> lk(m_);
+    closed_ = true;
+    changed_.notify_all();
+  }
+  std::lock_guard<std::mutex> lk(wake_m_);
   if (on_message_) on_message_();
 }
 
 void Broadcaster::on_message(std::function<void()> f) {
-  std::lock_guard<std::mutex> lk(m_);
+  std::lock_guard<std::mutex> lk(wake_m_);
   on_message_ = std::move(f);
 }
 

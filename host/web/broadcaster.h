@@ -5,7 +5,7 @@
 // Threads: the panel runner posts, with the panel's lock held (so messages are numbered in
 // the order the panel changed); the server's threads read with next(); start/stop/close
 // come from the live panel's owner. Its own lock guards it; it never calls back into the
-// panel with that lock held.
+// panel with that lock held, nor wakes the readers with it.
 #pragma once
 
 #include <condition_variable>
@@ -59,6 +59,7 @@ class Broadcaster {
   uint64_t seq_ = 0;
   bool running_ = false;
   bool closed_ = false;
+  std::mutex wake_m_;  // guards on_message_, called without m_ held
   std::function<void()> on_message_;
 };
 
