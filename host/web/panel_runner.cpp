@@ -224,12 +224,13 @@ json PanelRunner::new_events(Panel& p) {
 // The variables whose values changed since they were last sent.
 json PanelRunner::changed_vars(Panel& p) {
   json vars = json::object();
-  for (const sim::VarInfo& v : sim::catalogue()) {
-    const double value = p.host->variables().get(v.id);
-    auto [it, added] = vars_sent_.try_emplace(v.id, value);
-    if (!added && same(it->second, value)) continue;
-    it->second = value;
-    vars[std::string(v.name)] = number(value);
+  const auto all = sim::catalogue();
+  if (vars_sent_.size() != all.size()) vars_sent_.assign(all.size(), std::nullopt);
+  for (size_t i = 0; i < all.size(); ++i) {
+    const double value = p.host->variables().get(all[i].id);
+    if (vars_sent_[i] && same(*vars_sent_[i], value)) continue;
+    vars_sent_[i] = value;
+    vars[std::string(all[i].name)] = number(value);
   }
   return vars;
 }
@@ -240,8 +241,14 @@ void PanelRunner::publish() {
   // A scenario's command that placed gauges: the page fetches the panel again.
   if (scenario_ && p.shown.size() != instances.size()) ++panel_version_;
   json gauges = json::array();
-  if (p.shown.size() != instances.size()) p.shown.assign(instances.size(), 0);
+  if (p.shown.size() != instances.size()) {
+    p.shown.assign(instances.size(), 0);
+    p.looked_at.assign(instances.size(), 0);
+  }
   for (size_t i = 0; i < instances.size(); ++i) {
+    // One not drawn since its digest was last taken is as it was.
+    if (p.looked_at[i] == instances[i]->last_draw()) continue;
+    p.looked_at[i] = instances[i]->last_draw();
     // Only a gauge whose states changed is described again (0 stands for never sent).
     const uint64_t digest = render::state_digest(*instances[i]) | 1;
     if (digest == p.shown[i]) continue;

@@ -38,7 +38,8 @@ class PanelRunner {
   struct Panel {
     std::unique_ptr<host::Host> host;
     std::unique_ptr<sim::Model> model;
-    std::vector<uint64_t> shown;  // a digest of each gauge's element states as last sent
+    std::vector<uint64_t> shown;      // a digest of each gauge's element states as last sent
+    std::vector<uint64_t> looked_at;  // each gauge's last draw when its digest was taken
     size_t events_seen = 0;
   };
 
@@ -164,7 +165,7 @@ class PanelRunner {
   // Each gauge's mouse areas' labels, until the panel or layout changes.
   std::map<const host::Instance*, std::vector<std::string>> labels_;
   std::deque<Logged> log_;
-  std::map<uint32_t, double> vars_sent_;  // each variable's value as last sent
+  std::vector<std::optional<double>> vars_sent_;  // by catalogue order, as last sent
   json progress_ = {{"state", "idle"}};
   bool progress_changed_ = false;
   uint64_t event_seq_ = 0;  // the last logged event's

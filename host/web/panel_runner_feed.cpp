@@ -1,6 +1,7 @@
 // The panel runner's side of an outside feed (host/feed): which variables the feed
 // supplies, its values in, its state out. The feed's thread calls these; each takes the
 // panel lock (panel_runner.h).
+#include <algorithm>
 #include <set>
 
 #include "host/sim/catalogue.h"
@@ -30,11 +31,19 @@ void PanelRunner::feed_values(const std::vector<std::pair<uint32_t, double>>& se
   for (const auto& [var, value] : sets) h.variables().set(var, value);
   // The live panel holds while a scenario is shown; it takes the values all the same.
   if (scenario_) return;
-  // The gauges' own logic keeps the host's rate (the real-time loop updates them): a
-  // packet, which may come 60 times a second, only draws what its values show. With the
-  // model stopped nothing else updates them.
-  if (!model_running_) h.update();
-  h.draw();
+  // The gauges' own logic keeps the host's rate (the real-time loop updates and draws them
+  // all): a packet, which may come 60 times a second, only draws the gauges that show its
+  // variables. With the model stopped nothing else updates them.
+  if (!model_running_) {
+    h.update();
+    h.draw();
+  } else {
+    std::vector<uint32_t> ids;
+    ids.reserve(sets.size());
+    for (const auto& [var, value] : sets) ids.push_back(var);
+    std::sort(ids.begin(), ids.end());
+    h.draw_reading(ids);
+  }
   publish();
 }
 
