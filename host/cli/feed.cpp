@@ -210,6 +210,9 @@ web::FeedOptions feed_options(const FeedArgs& a) {
   } catch (const std::invalid_argument& e) {
     throw UsageError(std::string("--controls ") + e.what());
   }
+  if (!feed::is_address(a.bind)) throw UsageError("--feed-bind: " + a.bind + " is not an address");
+  if (a.from != "any" && !feed::is_address(a.from))
+    throw UsageError("--feed-from: " + a.from + " is not an address (or any)");
   o.source.bind = a.bind;
   o.source.from = a.from == "any" ? "" : a.from;
   o.mapping = mapping_for(o.source, a.mapping);

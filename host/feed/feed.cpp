@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -105,6 +106,12 @@ Destination parse_destination(std::string_view text) {
                               "telnet:HOST:PORT or udp:HOST:PORT");
 }
 
+bool is_address(const std::string& text) {
+  boost::system::error_code ec;
+  net::ip::make_address(text, ec);
+  return !ec;
+}
+
 std::string recorded_source(const std::string& file) {
   std::ifstream in(host::file_path(file), std::ios::binary);
   if (!in) throw std::runtime_error("cannot read the recording " + file);
@@ -121,8 +128,10 @@ std::string recorded_source(const std::string& file) {
 }
 
 struct Feed::Impl {
-  Impl(Source s, Mapping m, Destination d, Apply a, Report r)
-      : source(std::move(s)),
+  Impl(Source s, Mapping m, Destination d, Apply a, Report r, net::io_context* context)
+      : own(context == nullptr ? std::make_unique<net::io_context>() : nullptr),
+        ioc(context == nullptr ? *own : *context),
+        source(std::move(s)),
         mapping(std::move(m)),
         controls_to(std::move(d)),
         apply(std::move(a)),
@@ -130,6 +139,8 @@ struct Feed::Impl {
         readings(mapping),
         controls(mapping) {}
 
+  std::unique_ptr<net::io_context> own;  // with no context given
+  net::io_context& ioc;
   const Source source;
   const Mapping mapping;
   const Destination controls_to;
@@ -137,7 +148,6 @@ struct Feed::Impl {
   Report report;
   Tap tap;
 
-  net::io_context ioc;
   udp::socket socket{ioc};
   udp::socket controls_socket{ioc};  // the controls' datagrams, from any address of this computer
   tcp::socket property_server{ioc};
@@ -151,6 +161,7 @@ struct Feed::Impl {
   Controls controls;
   std::array<char, largest_packet + 1> buffer{};
   udp::endpoint sender;
+  std::optional<net::ip::address> from;  // the only sender taken, if one is set
   bool connecting = false, connected = false;
   Clock::time_point retry_at{};
   std::deque<std::string> outbox;  // lines waiting for the property server
@@ -206,23 +217,23 @@ struct Feed::Impl {
   }
 
   void receive() {
-    socket.async_receive_from(
-        net::buffer(buffer), sender, [this](boost::system::error_code ec, size_t n) {
-          if (stopping) return;
-          if (ec == net::error::message_size || (!ec && n > largest_packet)) {
-            drop("oversized packets");
-          } else if (ec == net::error::operation_aborted) {
-            return;
-          } else if (ec) {
-            // A datagram our earlier send could not deliver (Windows reports it here) or a
-            // passing fault: the socket goes on.
-          } else if (!source.from.empty() && sender.address().to_string() != source.from) {
-            drop("packets from another address");
-          } else {
-            take(std::string_view(buffer.data(), n));
-          }
-          receive();
-        });
+    socket.async_receive_from(net::buffer(buffer), sender,
+                              [this](boost::system::error_code ec, size_t n) {
+                                if (stopping) return;
+                                if (ec == net::error::message_size || (!ec && n > largest_packet)) {
+                                  drop("oversized packets");
+                                } else if (ec == net::error::operation_aborted) {
+                                  return;
+                                } else if (ec) {
+                                  // A datagram our earlier send could not deliver (Windows reports
+                                  // it here) or a passing fault: the socket goes on.
+                                } else if (from && sender.address() != *from) {
+                                  drop("packets from another address");
+                                } else {
+                                  take(std::string_view(buffer.data(), n));
+                                }
+                                receive();
+                              });
   }
 
   void on_tick() {
@@ -393,9 +404,10 @@ struct Feed::Impl {
   }
 };
 
-Feed::Feed(Source source, Mapping mapping, Destination controls, Apply apply, Report report)
+Feed::Feed(Source source, Mapping mapping, Destination controls, Apply apply, Report report,
+           net::io_context* context)
     : impl_(std::make_unique<Impl>(std::move(source), std::move(mapping), std::move(controls),
-                                   std::move(apply), std::move(report))) {}
+                                   std::move(apply), std::move(report), context)) {}
 
 Feed::~Feed() { stop(); }
 
@@ -411,6 +423,10 @@ void Feed::start() {
     boost::system::error_code ec;
     const auto address = net::ip::make_address(i.source.bind, ec);
     if (ec) throw std::runtime_error("--feed-bind: " + i.source.bind + " is not an address");
+    if (!i.source.from.empty()) {
+      i.from = net::ip::make_address(i.source.from, ec);
+      if (ec) throw std::runtime_error("--feed-from: " + i.source.from + " is not an address");
+    }
     i.socket.open(address.is_v6() ? udp::v6() : udp::v4());
     i.socket.bind(udp::endpoint(address, i.source.port), ec);
     if (ec)
@@ -419,7 +435,7 @@ void Feed::start() {
     i.receive();
   }
   i.on_tick();
-  i.thread = std::thread([&i] { i.ioc.run(); });
+  if (i.own) i.thread = std::thread([&i] { i.ioc.run(); });
 }
 
 void Feed::stop() {

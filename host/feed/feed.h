@@ -2,9 +2,11 @@
 // read by a mapping into the panel's variables; the panel's key events back to the
 // simulator's property server. Counts what it drops and says how it is doing.
 //
-// Threads: the feed runs its own thread (the socket, the controls' connection, a timer
-// four times a second). `apply` and `report` are called on it; event() and status() may be
-// called from any thread. A replay reads its file on a second thread of its own.
+// Threads: the feed's sockets and timer (the packets, the controls' connection, a status four
+// times a second) run on one thread: its own, or the one that runs the io_context it is
+// given (a server's, so that a packet's values reach the page's socket in that thread's
+// turn, with no other thread woken). `apply` and `report` are called on it; event() and
+// status() may be called from any thread. A replay reads its file on a thread of its own.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,10 @@
 #include <vector>
 
 #include "host/feed/mapping.h"
+
+namespace boost::asio {
+class io_context;
+}
 
 namespace feed {
 
@@ -47,6 +53,9 @@ struct Destination {
 };
 Destination parse_destination(std::string_view text);
 
+// Whether `text` is an IPv4 or IPv6 address (--feed-bind, --feed-from).
+bool is_address(const std::string& text);
+
 // A recording's first line says how its packets are laid out ("flightgear" or "plain").
 std::string recorded_source(const std::string& file);
 
@@ -60,7 +69,10 @@ class Feed {
   // Every datagram as it came, with its time in seconds since start() (feed record).
   using Tap = std::function<void(double, std::string_view)>;
 
-  Feed(Source source, Mapping mapping, Destination controls, Apply apply, Report report);
+  // With a `context`, the feed runs on the thread that runs it (which must run it until
+  // stop()); with none, on a thread of its own.
+  Feed(Source source, Mapping mapping, Destination controls, Apply apply, Report report,
+       boost::asio::io_context* context = nullptr);
   ~Feed();
   Feed(const Feed&) = delete;
   Feed& operator=(const Feed&) = delete;
@@ -68,6 +80,8 @@ class Feed {
   void set_tap(Tap tap);
   // Binds the port (throws std::runtime_error "port 5500 is in use ...") and starts.
   void start();
+  // Closes the sockets. On a thread of its own, it returns when the feed has stopped; on a
+  // context, the close is posted to it, and what runs there after stop() calls nothing.
   void stop();
   // The UDP port listened on (the one the system chose for port 0); 0 for a replay.
   uint16_t port() const;
