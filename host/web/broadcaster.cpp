@@ -36,8 +36,10 @@ bool Broadcaster::next(uint64_t& seq, std::string& out, int wait_ms) {
     out = snapshot_(seq);
     return true;
   }
-  changed_.wait_for(lk, std::chrono::milliseconds(wait_ms),
-                    [&] { return seq_ > seq || !running_ || closed_; });
+  // Not waiting at all is no timed wait: that would cost a system call each time.
+  if (wait_ms > 0)
+    changed_.wait_for(lk, std::chrono::milliseconds(wait_ms),
+                      [&] { return seq_ > seq || !running_ || closed_; });
   if (!running_ || closed_) return false;
   for (const Message& m : recent_)
     if (m.seq > seq) {
