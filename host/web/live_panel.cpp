@@ -33,28 +33,43 @@ LivePanel::LivePanel(const PanelOptions& o)
   scenarios_ = std::make_unique<ScenarioRunner>(*runner_, o.scenarios, o.module_path, scratch_);
   if (file)
     edit_ = std::make_unique<EditSession>(std::move(*file), *runner_, o.module_path, scratch_);
-  if (o.feed) {
-    PanelRunner& r = *runner_;
-    std::map<uint32_t, std::string> origins;
-    for (const feed::Input& in : o.feed->mapping.inputs)
-      if (in.var) origins[*in.var] = in.name;
-    feed_ = std::make_unique<feed::Feed>(
-        o.feed->source, o.feed->mapping, o.feed->controls,
-        [&r](const std::vector<std::pair<uint32_t, double>>& sets) { r.feed_values(sets); },
-        [&r](const json& status) { r.feed_status(status); });
-    feed::Feed& f = *feed_;
-    r.attach_feed(
-        std::move(origins), [&f](const host::KeyEvent& e) { f.event(e.id, e.value); },
-        o.feed->model_holds);
-    r.feed_status(f.status());
+  feed_options_ = o.feed;
+  make_feed(nullptr);
+}
+
+void LivePanel::make_feed(boost::asio::io_context* network) {
+  if (feed_) {
+    feed_->stop();
+    // The model's way to the feed goes first, then the feed.
+    runner_->attach_feed({}, nullptr, false);
+    feed_.reset();
   }
+  if (!feed_options_) return;
+  const FeedOptions& o = *feed_options_;
+  PanelRunner& r = *runner_;
+  std::map<uint32_t, std::string> origins;
+  for (const feed::Input& in : o.mapping.inputs)
+    if (in.var) origins[*in.var] = in.name;
+  feed_ = std::make_unique<feed::Feed>(
+      o.source, o.mapping, o.controls,
+      [&r](const std::vector<std::pair<uint32_t, double>>& sets) { r.feed_values(sets); },
+      [&r](const json& status) { r.feed_status(status); }, network);
+  feed::Feed& f = *feed_;
+  r.attach_feed(
+      std::move(origins), [&f](const host::KeyEvent& e) { f.event(e.id, e.value); }, o.model_holds);
+  r.feed_status(f.status());
+}
+
+void LivePanel::serve_feed_on(boost::asio::io_context* network) {
+  if (network != nullptr) return make_feed(network);
+  feed_options_.reset();
+  make_feed(nullptr);
 }
 
 LivePanel::~LivePanel() {
   stop();
-  // The model's way to the feed goes first, then the feed.
-  if (feed_) runner_->attach_feed({}, nullptr, false);
-  feed_.reset();
+  feed_options_.reset();
+  make_feed(nullptr);
   edit_.reset();
   scenarios_.reset();
   runner_.reset();

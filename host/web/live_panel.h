@@ -70,6 +70,12 @@ class LivePanel {
 
   PanelRunner& runner() { return *runner_; }
   Broadcaster& stream() { return stream_; }
+  // The feed's sockets on `network`, whose one thread (a server's) also writes the pages'
+  // streams: a packet then reaches them in that thread's turn, with no other thread
+  // woken. Call before start(); the feed runs while that thread runs. Null (before the
+  // context goes) stops the feed and drops it. Without this the feed has a thread of its
+  // own.
+  void serve_feed_on(boost::asio::io_context* network);
   ScenarioRunner& scenarios() { return *scenarios_; }
   bool editable() const { return edit_ != nullptr; }
   // The edit session; 403 if the panel was not opened for editing.
@@ -82,7 +88,9 @@ class LivePanel {
   std::unique_ptr<PanelRunner> runner_;
   std::unique_ptr<ScenarioRunner> scenarios_;
   std::unique_ptr<EditSession> edit_;
+  std::optional<FeedOptions> feed_options_;
   std::unique_ptr<feed::Feed> feed_;
+  void make_feed(boost::asio::io_context* network);
 };
 
 }  // namespace web

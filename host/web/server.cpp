@@ -11,7 +11,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "host/core/text_file.h"
 #include "host/web/assets.h"
@@ -320,6 +319,7 @@ struct Server::Impl {
   std::mutex streams_m;
   std::vector<std::weak_ptr<Stream>> streams;
   net::io_context ioc;
+  net::thread_pool answers{3};  // see Connection::respond
   tcp::acceptor acceptor{ioc};
   net::steady_timer accept_pause{ioc};
 
@@ -649,12 +649,21 @@ class Connection : public std::enable_shared_from_this<Connection> {
                      });
   }
 
+  // Worked out on the answers' pool: a request that waits for the panel's lock (a frame
+  // being drawn) or takes long (a scenario's start, a save) holds up no socket; the answer
+  // goes back to the connection's own executor.
   void respond() {
-    const auto& req = parser_->get();
-    const std::string_view method(req.method_string().data(), req.method_string().size());
-    const std::string_view target(req.target().data(), req.target().size());
-    Answer a = answer(s_.panel, method, target, req.body());
-    send(std::move(a), req.keep_alive(), req.method() == http::verb::head, req.version());
+    net::post(s_.answers, [self = shared_from_this()] {
+      const auto& req = self->parser_->get();
+      const std::string_view method(req.method_string().data(), req.method_string().size());
+      const std::string_view target(req.target().data(), req.target().size());
+      Answer a = answer(self->s_.panel, method, target, req.body());
+      net::post(self->stream_.get_executor(),
+                [self, a = std::move(a), keep_alive = req.keep_alive(),
+                 head = req.method() == http::verb::head, version = req.version()]() mutable {
+                  self->send(std::move(a), keep_alive, head, version);
+                });
+    });
   }
 
   void send(Answer a, bool keep_alive, bool head, unsigned version) {
@@ -814,10 +823,12 @@ void Server::Impl::wake_streams() {
 
 Server::Server(LivePanel& panel) : impl_(std::make_unique<Impl>(panel)) {
   panel.stream().on_message([impl = impl_.get()] { impl->wake_streams(); });
+  panel.serve_feed_on(&impl_->ioc);
 }
 
 Server::~Server() {
   stop();
+  impl_->panel.serve_feed_on(nullptr);  // its sockets go before the context they are on
   impl_->panel.stream().on_message(nullptr);
 }
 
@@ -879,12 +890,10 @@ int Server::bind(const std::string& address, int port) {
 
 void Server::run() {
   impl_->accept();
-  // A few threads: a request that waits for the panel's lock (a frame being drawn) does
-  // not hold up the streams.
-  std::vector<std::thread> helpers;
-  for (int i = 0; i < 3; ++i) helpers.emplace_back([this] { impl_->ioc.run(); });
+  // One thread for every socket: the panel's news, the feed's packets and the pages'
+  // presses go from one to the other without waking another thread. Requests are answered
+  // on the pool (Connection::respond).
   impl_->ioc.run();
-  for (auto& t : helpers) t.join();
 }
 
 void Server::stop() {
