@@ -38,14 +38,19 @@ try {
   const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
   await page.goto(running.url);
   await page.waitForFunction(() => window.vk4 && window.vk4.frames > 0);
-  await sleep(1000);
-  const quiet = await load(running.process.pid, 10);
-  const timer = setInterval(() => send(packet()), 1000 / 60);
-  await sleep(1000);
-  const fed = await load(running.process.pid, 10);
-  const rate = await page.evaluate(() => window.vk4.feed.rate);
-  clearInterval(timer);
-  console.log(`server CPU, page open, no packets: ${quiet.toFixed(2)}% of a core; 60 packets a second (${rate} counted in the last second): ${fed.toFixed(2)}%; the feed adds ${(fed - quiet).toFixed(2)}%`);
+  // Quiet and fed in turns, so that a slow drift of the machine's own load falls on both.
+  let quiet = 0, fed = 0, rate = 0;
+  const turns = 3;
+  for (let turn = 0; turn < turns; turn++) {
+    await sleep(1000);
+    quiet += await load(running.process.pid, 6) / turns;
+    const timer = setInterval(() => send(packet()), 1000 / 60);
+    await sleep(1000);
+    fed += await load(running.process.pid, 6) / turns;
+    rate = await page.evaluate(() => window.vk4.feed.rate);
+    clearInterval(timer);
+  }
+  console.log(`server CPU, page open, no packets: ${quiet.toFixed(2)}% of a core; 60 packets a second (${rate} counted in the last second): ${fed.toFixed(2)}%; the feed adds ${(fed - quiet).toFixed(2)}% (${turns} turns of 6 s each)`);
   results.push(['the feed at 60 packets a second adds', fed - quiet, 2, '% of a core']);
 
   // From a datagram to the canvas: 30 values, one at a time, each new.
