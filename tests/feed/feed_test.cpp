@@ -282,8 +282,13 @@ TEST(FeedOptions, FeedsAndDestinationsAreReadOrRefused) {
     EXPECT_THROW(feed::parse_source(bad), std::invalid_argument) << bad;
   const feed::Destination d = feed::parse_destination("telnet:127.0.0.1:5402");
   EXPECT_EQ(d.kind, feed::Destination::Kind::PropertyServer);
+  EXPECT_EQ(d.host, "127.0.0.1");
   EXPECT_EQ(d.port, 5402);
+  EXPECT_EQ(d.describe(), "the property server at 127.0.0.1:5402");
+  EXPECT_EQ(feed::parse_destination("flightgear").kind, feed::Destination::Kind::PropertyServer);
   EXPECT_EQ(feed::parse_destination("flightgear").port, 5401);
+  EXPECT_EQ(feed::parse_destination("udp:10.0.0.2:5600").describe(), "udp 10.0.0.2:5600");
+  EXPECT_EQ(feed::parse_destination("none").describe(), "none");
   for (const char* bad : {"telnet:5401", "udp:host:", "ftp:a:1"})
     EXPECT_THROW(feed::parse_destination(bad), std::invalid_argument) << bad;
 }
