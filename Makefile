@@ -18,10 +18,11 @@ win32: native
 	@cmake --build --preset win32
 
 # The whole panel in cruise, drawn by the preview scenario, and every gauge in its
-# typical states on one contact sheet.
+# typical states on one contact sheet, at 1x and (pixels enlarged, for review) at 3x.
 preview: native
 	@dist/bin/gaugehost run panel/scenarios/preview.scn --out dist
 	@dist/bin/gaugehost sheet panel/gauge-states.json -o dist/gauges.png
+	@dist/bin/gaugehost sheet panel/gauge-states.json -o dist/gauges-3x.png --width 800 --scale 3
 
 asan: native
 	@cmake --preset asan >/dev/null

@@ -34,7 +34,7 @@ void master_key(cairo_t* cr, bool on) {
   box(cr, b::key_size.w - 2, 0, 1, 1, {0, 0, 0});
   box(cr, 0, b::key_size.h - 2, 1, 1, {0, 0, 0});
   cairo_restore(cr);
-  text_at(cr, "AP", (b::key_size.w - 1) / 2.0, (b::key_size.h - 1) / 2.0, 8, legend_dark);
+  text_at(cr, "AP", (b::key_size.w - 1) / 2.0, (b::key_size.h - 1) / 2.0, legend_size, legend_dark);
 }
 
 // The push button: a grey face in a dark frame, split by a line into an upper legend
@@ -42,14 +42,14 @@ void master_key(cairo_t* cr, bool on) {
 void button_face(cairo_t* cr) {
   const double w = b::button_size.w, h = b::button_size.h;
   rounded_box(cr, 0, 0, w, h, 3, {50, 50, 54});
-  box(cr, 3, 3, w - 6, h - 6, {150, 152, 156});
-  box(cr, 3, h / 2 - 0.5, w - 6, 1.5, {70, 70, 74});
+  box(cr, 2, 2, w - 4, h - 4, {150, 152, 156});  // a thin frame: room for "APPR"
+  box(cr, 2, h / 2 - 0.5, w - 4, 1.5, {70, 70, 74});
 }
 
 void button(cairo_t* cr, std::string_view legend, bool on) {
   const double w = b::button_size.w, h = b::button_size.h;
   button_face(cr);
-  centred_text(cr, legend, w / 2, h / 2 - 4, 8, w - 8, legend_dark);
+  centred_text(cr, legend, w / 2, h / 2 - 4, legend_size, w - 4, legend_dark);
   box(cr, 4, h / 2 + 2, w - 8, h / 2 - 6, on ? lit : Rgb{120, 122, 126});
 }
 
@@ -162,10 +162,14 @@ void add_autopilot(Catalogue& c) {
     }
     c.push_back(std::move(g));
   }
-  for (const r::Course& course : r::courses)
+  for (const r::Course& course : r::courses) {
     c.push_back(
         {std::string(course.name), {{r::course_background, r::course_size, [](cairo_t*) {}}}});
+    c.back().readouts.push_back(
+        {r::course_background, r::course_text_at, r::course_box, readout_face});
+  }
   c.push_back({r::altset_name, {{r::altset_plate, r::altset_size, altset_plate}}});
+  c.back().readouts.push_back({r::altset_plate, r::altset_text_at, r::altset_box, readout_face});
 }
 
 }  // namespace art

@@ -23,11 +23,16 @@ struct Picture {
 struct GaugeArt {
   std::string name;
   std::vector<Picture> pictures;
-  std::vector<Sweep> sweeps;  // its needles' travel over its pictures
-  std::vector<Part> parts;    // its other moving parts
+  std::vector<Sweep> sweeps;      // its needles' travel over its pictures
+  std::vector<Part> parts;        // its other moving parts
+  std::vector<Readout> readouts;  // its string elements
 };
 
 using Catalogue = std::vector<GaugeArt>;
+
+// The face the host draws the panel's readouts in: their modules name "Courier New", which
+// the host draws with this metric-compatible free face.
+inline constexpr char readout_face[] = "Liberation Mono";
 
 // One function per group of gauges, each adding its modules' pictures.
 void add_switches(Catalogue& c);

@@ -21,6 +21,7 @@ namespace t = vk4::throttle;
 // A small arrow pointing down (or up) at a point, between two legends.
 void arrow(cairo_t* cr, double x, double y, bool down) {
   const double d = down ? 1 : -1;
+  note_mark(cr, x - 2.5, y - 4, x + 2.5, y + 4, down ? "down arrow" : "up arrow");
   line(cr, x, y - 4 * d, x, y + 2 * d, 1, light_grey);
   set(cr, light_grey);
   cairo_new_path(cr);
@@ -31,69 +32,73 @@ void arrow(cairo_t* cr, double x, double y, bool down) {
   cairo_fill(cr);
 }
 
-// The four legends of an H.P. cock gate, at the middles of the click areas, beside the slot.
+// The four legends of an H.P. cock gate beside its slot, at the middles of the click areas,
+// clear of the knob and stem in every frame; FEATHER (painted only) under the slot.
 void hp_gate(cairo_t* cr, const t::HpCock& lever, double legend_x) {
   const double slot_x = lever.at.x + t::hp_cock_size.w / 2.0;
   rounded_box(cr, slot_x - 4, 28, 8, 160, 4, slot_dark);
   auto mid = [](const PIXBOX& b) { return b.y + b.h / 2.0; };
-  text_at(cr, "LOCK", legend_x, mid(lever.lock_out) - 4, 6.5, white);
-  text_at(cr, "OUT", legend_x, mid(lever.lock_out) + 4, 6.5, white);
-  text_at(cr, "OPEN", legend_x, mid(lever.open), 6.5, white);
-  text_at(cr, "H.P.C.", legend_x, mid(lever.shut) - 4, 6.5, white);
-  text_at(cr, "SHUT", legend_x, mid(lever.shut) + 4, 6.5, white);
-  text_at(cr, "FEATHER", legend_x, 172, 5.5, white);  // at 6 it touched the port slot
-  arrow(cr, legend_x, (mid(lever.lock_out) + mid(lever.open)) / 2 + 1, true);
-  arrow(cr, legend_x, (mid(lever.open) + mid(lever.shut)) / 2 + 1, true);
-  arrow(cr, legend_x, 160, true);
+  text_at(cr, "LOCK", legend_x, mid(lever.lock_out) - 5, legend_size, white);
+  text_at(cr, "OUT", legend_x, mid(lever.lock_out) + 5, legend_size, white);
+  text_at(cr, "OPEN", legend_x, mid(lever.open), legend_size, white);
+  text_at(cr, "H.P.C.", legend_x, mid(lever.shut) - 5, legend_size, white);
+  text_at(cr, "SHUT", legend_x, mid(lever.shut) + 5, legend_size, white);
+  text_at(cr, "FEATHER", slot_x, 198, legend_size, white);
+  arrow(cr, legend_x, (mid(lever.lock_out) + 9 + mid(lever.open) - 4) / 2 + 1, true);
+  arrow(cr, legend_x, (mid(lever.open) + 4 + mid(lever.shut) - 9) / 2 + 1, true);
+  arrow(cr, legend_x, 168, true);
 }
 
 void quadrant(cairo_t* cr) {
   rounded_box(cr, 2, 2, t::size.w - 4, t::size.h - 4, 8, {58, 60, 64});
   // The pitch trim wheel's rim: ridges on a dark band.
-  rounded_box(cr, 10, 20, 30, 210, 6, {46, 46, 48});
-  for (int y = 26; y < 226; y += 7) line(cr, 13, y, 37, y, 2.2, {92, 92, 96});
+  rounded_box(cr, 8, 20, 26, 210, 6, {46, 46, 48});
+  for (int y = 26; y < 226; y += 7) line(cr, 11, y, 31, y, 2.2, {92, 92, 96});
   // The trim scale strip, its marks at their rows, the pointer's column at 56.
-  rounded_box(cr, 50, 28, 40, 186, 3, face_grey);
+  rounded_box(cr, 38, 28, 56, 186, 3, face_grey);
   for (size_t i = 0; i < std::size(t::trim_marks); ++i) {
     const double y = t::trim_marks[i] + 0.5;
     line(cr, 64, y, 68, y, 1.2, white);
-    text_at(cr, t::trim_labels[i], 79, y, 6.5, white);
+    text_at(cr, t::trim_labels[i], 81, y, legend_size, white);
   }
-  // "DOWN", "NOSE", "UP" read downwards, DOWN at the top.
+  // "DOWN", "NOSE", "UP" read downwards, DOWN at the top, left of the pointer's column.
   auto vertical = [&](std::string_view word, double top) {
     for (size_t i = 0; i < word.size(); ++i)
-      text_at(cr, std::string(1, word[i]), 98, top + 9.0 * i, 7, white);
+      text_at(cr, std::string(1, word[i]), 47, top + 10.0 * i, legend_size, white);
   };
   vertical("DOWN", 40);
-  vertical("NOSE", 100);
-  vertical("UP", 190);
-  hp_gate(cr, t::port, 116);
-  hp_gate(cr, t::starboard, 282);
-  text_at(cr, "PORT", 135, 206, 7, white);
-  text_at(cr, "ENGINE", 135, 215, 7, white);
-  text_at(cr, "STBD", 262, 206, 7, white);
-  text_at(cr, "ENGINE", 262, 215, 7, white);
-  // The R.P.M. levers' slots and legends.
+  vertical("NOSE", 101);
+  vertical("UP", 195);
+  hp_gate(cr, t::port, 110);
+  hp_gate(cr, t::starboard, 289);
+  text_at(cr, "PORT", 135, 214, legend_size, white);
+  text_at(cr, "ENGINE", 135, 224, legend_size, white);
+  text_at(cr, "STBD", 262, 214, legend_size, white);
+  text_at(cr, "ENGINE", 262, 224, legend_size, white);
+  // The R.P.M. levers' slots, and their legends above and below the handles' travel with
+  // the arrows beside them.
   for (const t::RpmLever* l : {&t::port_rpm, &t::starboard_rpm}) {
     const double x = l->at.x + t::rpm_lever_size.w / 2.0;
-    rounded_box(cr, x - 3, 12, 6, 222, 3, slot_dark);
+    rounded_box(cr, x - 3, 18, 6, 208, 3, slot_dark);
   }
-  text_at(cr, "MAX", 197, 4, 6.5, white);  // above the levers' heads at MAX
-  arrow(cr, 197, 20, false);
-  arrow(cr, 197, 222, true);
-  text_at(cr, "R.P.M.", 197, 232, 7, white);
-  text_at(cr, "IDLING", 197, 242, 7, white);
+  text_at(cr, "MAX", 197, 9, legend_size, white);
+  arrow(cr, 176, 10, false);
+  arrow(cr, 218, 10, false);
+  text_at(cr, "R.P.M.", 197, 233, legend_size, white);
+  text_at(cr, "IDLING", 197, 243, legend_size, white);
+  arrow(cr, 171, 242, true);
+  arrow(cr, 223, 242, true);
   // The flap lever's slot with its detents on both sides.
-  text_at(cr, "FLAP", 347, 26, 7, white);
-  text_at(cr, "POSITION", 347, 35, 7, white);
+  text_at(cr, "FLAP", 347, 20, legend_size, white);
+  text_at(cr, "POSITION", 347, 31, legend_size, white);
   const double fx = t::flap_at.x + t::flap_size.w / 2.0;
   rounded_box(cr, fx - 3, t::flap_at.y + 4, 6, t::flap_size.h - 8, 3, slot_dark);
   for (size_t i = 0; i < std::size(t::flap_detent_rows); ++i) {
     const double y = t::flap_at.y + t::flap_detent_rows[i] + 0.5;
     line(cr, fx - 14, y, fx - 8, y, 1.2, white);
     line(cr, fx + 8, y, fx + 14, y, 1.2, white);
-    text_at(cr, t::flap_detents[i], fx - 22, y, 6.5, white);
-    text_at(cr, t::flap_detents[i], fx + 22, y, 6.5, white);
+    text_at(cr, t::flap_detents[i], fx - 25, y, legend_size, white);
+    text_at(cr, t::flap_detents[i], fx + 25, y, legend_size, white);
   }
 }
 
@@ -117,9 +122,10 @@ void flap_lever(cairo_t* cr, int frame) {
 
 // frame 0 at the bottom (IDLING) to frame 5 at the top (MAX).
 void rpm_lever(cairo_t* cr, int frame) {
-  const double y = 214 - frame * 40.0;
+  // Between MAX above and R.P.M. IDLING below.
+  const double y = 220 - frame * 40.0;
   const double cx = t::rpm_lever_size.w / 2.0;
-  line(cr, cx, y, cx, 232, 3, grey);
+  line(cr, cx, y, cx, 224, 3, grey);
   rounded_box(cr, 2, y - 6, t::rpm_lever_size.w - 4, 12, 4, outline);
   rounded_box(cr, 3, y - 5, t::rpm_lever_size.w - 6, 10, 4, lever_blue);
   line(cr, 6, y - 2, t::rpm_lever_size.w - 6, y - 2, 1.2, {130, 160, 230});
@@ -137,6 +143,11 @@ void trim_pointer(cairo_t* cr) {
 
 namespace es = vk4::engine_start;
 
+// The selector's arc marks about the recess: the left one's middle (radians, Cairo's sense,
+// clockwise from 3 o'clock), their half length and radius.
+constexpr double selector_left_mark = 1.11 * M_PI, selector_mark_half = 0.11 * M_PI,
+                 selector_mark_r = 19;
+
 void selector_face(cairo_t* cr) {
   set(cr, panel_grey);
   cairo_new_path(cr);
@@ -147,21 +158,26 @@ void selector_face(cairo_t* cr) {
   cairo_close_path(cr);
   cairo_fill(cr);
   disc(cr, 40, 18, 10, slot_dark);
+  // The two arc marks, each where the lever's knob points and beyond its reach.
   set(cr, white);
   cairo_set_line_width(cr, 1.4);
-  cairo_new_path(cr);
-  cairo_arc(cr, 40, 18, 15, M_PI * 1.05, M_PI * 1.3);
-  cairo_stroke(cr);
-  cairo_new_path(cr);
-  cairo_arc(cr, 40, 18, 15, M_PI * 1.7, M_PI * 1.95);
-  cairo_stroke(cr);
-  text_at(cr, "LEFT", 16, 46, 8, white);  // (at 7.5 the hinting opened a gap: "LE FT")
-  text_at(cr, "RIGHT", 63, 46, 8, white);
+  for (double a : {selector_left_mark, M_PI - selector_left_mark}) {
+    cairo_new_path(cr);
+    cairo_arc(cr, 40, 18, selector_mark_r, a - selector_mark_half, a + selector_mark_half);
+    cairo_stroke(cr);
+    note_mark(cr, 40 + selector_mark_r * std::cos(a) - 3, 18 + selector_mark_r * std::sin(a) - 3,
+              40 + selector_mark_r * std::cos(a) + 3, 18 + selector_mark_r * std::sin(a) + 3,
+              a > M_PI ? "LEFT arc mark" : "RIGHT arc mark");
+  }
+  text_at(cr, "LEFT", 16, 46, legend_size, white);  // (at 7.5 the hinting opened a gap: "LE FT")
+  text_at(cr, "RIGHT", 63, 46, legend_size, white);
 }
 
-// The lever turns about the recess (19, 15 in the icon): frame 0 to the left, 1 to the right.
+// The lever turns about the recess (19, 15 in the icon): frame 0 to the left, 1 to the right,
+// its knob short of the arc mark it points at.
 void selector_lever(cairo_t* cr, bool right) {
-  const double px = 19, py = 15, ex = right ? 35 : 3, ey = 6;
+  const double a = right ? M_PI - selector_left_mark : selector_left_mark;
+  const double px = 19, py = 15, ex = px + 11 * std::cos(a), ey = py + 11 * std::sin(a);
   line(cr, px, py, ex, ey, 5, outline);
   line(cr, px, py, ex, ey, 3.4, light_grey);
   disc(cr, ex, ey, 4, outline);
@@ -177,7 +193,7 @@ void lamp(cairo_t* cr, bool lit) {
 
 void start_face(cairo_t* cr) {
   lamp(cr, false);
-  text_at(cr, "START", 26, 76, 7.5, white);
+  text_at(cr, "START", 26, 76, legend_size, white);
 }
 
 void start_button(cairo_t* cr, bool pressed) {
@@ -210,7 +226,7 @@ void prop_face(cairo_t* cr) {
   // The UNSAFE lamp legends in the lower corners.
   for (double x : {30.0, pl::size.w - 30.0}) {
     rounded_box(cr, x - 18, 62, 36, 14, 3, amber_dark);
-    text_at(cr, "UNSAFE", x, 69, 7, {255, 210, 120});
+    text_at(cr, "UNSAFE", x, 69, legend_size, {255, 210, 120});
   }
   for (const pl::Column* c : {&pl::port, &pl::starboard}) {
     box(cr, c->at_32.x - 1, 35, 31, 48, outline);
@@ -220,7 +236,7 @@ void prop_face(cairo_t* cr) {
 void light_32(cairo_t* cr, bool lit) {
   box(cr, 0, 0, pl::light_32_size.w, pl::light_32_size.h,
       lit ? Rgb{230, 240, 255} : Rgb{26, 44, 96});
-  text_at(cr, "32\u00B0", pl::light_32_size.w / 2.0, 7, 8,
+  text_at(cr, "32\u00B0", pl::light_32_size.w / 2.0, 7, legend_size,
           lit ? Rgb{40, 70, 160} : Rgb{90, 120, 200});
 }
 
@@ -228,9 +244,9 @@ void light_20_18(cairo_t* cr, bool lit) {
   box(cr, 0, 0, pl::light_20_18_size.w, 14, lit ? Rgb{255, 236, 90} : Rgb{96, 70, 14});
   box(cr, 0, 14, pl::light_20_18_size.w, 2, outline);  // the line between them
   box(cr, 0, 16, pl::light_20_18_size.w, 14, lit ? Rgb{255, 170, 190} : Rgb{100, 20, 24});
-  text_at(cr, "20\u00B0", pl::light_20_18_size.w / 2.0, 7, 8,
+  text_at(cr, "20\u00B0", pl::light_20_18_size.w / 2.0, 7, legend_size,
           lit ? Rgb{130, 90, 10} : Rgb{200, 150, 60});
-  text_at(cr, "18\u00B0", pl::light_20_18_size.w / 2.0, 23, 8,
+  text_at(cr, "18\u00B0", pl::light_20_18_size.w / 2.0, 23, legend_size,
           lit ? Rgb{150, 40, 60} : Rgb{210, 90, 90});
 }
 
@@ -248,7 +264,7 @@ void xfeed_face(cairo_t* cr) {
     const double a = degrees * M_PI / 180;
     return std::pair{xfeed_cx + r * std::sin(a), xfeed_cy - r * std::cos(a)};
   };
-  text_at(cr, "OFF", 50, 6, 8, white);
+  text_at(cr, "OFF", 50, 6, legend_size, white);
   const auto [ox, oy] = at(xfeed_degrees[0], 17);
   disc(cr, ox, oy, 1.5, white);
   for (int k : {1, 2}) {
@@ -256,11 +272,11 @@ void xfeed_face(cairo_t* cr) {
     const auto [x1, y1] = at(xfeed_degrees[k], 26);
     line(cr, x0, y0, x1, y1, 1.6, white);
   }
-  text_at(cr, "LEFT", 13, 20, 8, white);
-  text_at(cr, "RIGHT", 86, 20, 8, white);
+  text_at(cr, "LEFT", 13, 20, legend_size, white);
+  text_at(cr, "RIGHT", 86, 20, legend_size, white);
   disc(cr, xfeed_cx, xfeed_cy, 14, outline);
   disc(cr, xfeed_cx, xfeed_cy, 13, grey);
-  text_at(cr, "FUEL XFEED", 50, 55, 8, white);
+  text_at(cr, "FUEL XFEED", 50, 55, legend_size, white);
 }
 
 // The knob with its pointer, which reaches past the knob's rim to its mark: frame 0 up
@@ -281,12 +297,12 @@ void flap_dial(cairo_t* cr) {
   round_dial(cr, scale.cx(), scale.cy(), 72, 80);
   // The arrow's tip (50 from the pivot) points at the marks' inner ends; the numbers
   // stand beyond the marks, clear of the arrow's whole travel.
-  text_at(cr, "UP", scale.x(0, 62), scale.y(0, 62), 9, white);
+  text_at(cr, "UP", scale.x(0, 62), scale.y(0, 62), legend_size, white);
   for (int v = 1; v <= 4; ++v) {
     scale.mark(cr, v, 51, 56, 3, white);
-    scale.label(cr, v, 64, f::marks[v], 9, white);
+    scale.label(cr, v, 64, f::marks[v], legend_size, white);
   }
-  text_at(cr, "FLAPS", scale.cx() - 24, scale.cy() + 26, 9, white);
+  text_at(cr, "FLAPS", scale.cx() - 24, scale.cy() + 26, legend_size, white);
   disc(cr, scale.cx(), scale.cy(), 4.5, needle_grey);
 }
 
@@ -351,6 +367,11 @@ void add_controls(Catalogue& c) {
   q.parts.push_back({t::face_bitmap, frames(t::flap_bitmap, t::flap_frames), t::flap_at});
   for (const t::RpmLever* l : {&t::port_rpm, &t::starboard_rpm})
     q.parts.push_back({t::face_bitmap, frames(l->bitmap, t::rpm_lever_frames), l->at});
+  // The trim pointer slides down the strip over the trim's whole range.
+  q.parts.push_back({t::face_bitmap,
+                     {t::trim_bitmap},
+                     t::trim_at,
+                     {0, static_cast<int32_t>(2 * t::trim_offset * t::trim_scale)}});
   c.push_back(std::move(q));
 
   c.push_back({es::selector_name,
@@ -359,11 +380,14 @@ void add_controls(Catalogue& c) {
                  [](cairo_t* cr) { selector_lever(cr, false); }},
                 {es::selector_lever + 1, es::selector_lever_size,
                  [](cairo_t* cr) { selector_lever(cr, true); }}}});
+  c.back().parts.push_back(
+      {es::selector_face, frames(es::selector_lever, 2), es::selector_lever_at});
   c.push_back(
       {es::button_name,
        {{es::start_face, es::start_size, start_face},
         {es::start_button, es::start_size, [](cairo_t* cr) { start_button(cr, false); }},
         {es::start_button + 1, es::start_size, [](cairo_t* cr) { start_button(cr, true); }}}});
+  c.back().parts.push_back({es::start_face, frames(es::start_button, 2), {0, 0}});
   GaugeArt p{pl::name, {{pl::face_bitmap, pl::size, prop_face}}};
   for (const pl::Column* col : {&pl::port, &pl::starboard})
     for (int k = 0; k < pl::light_frames; ++k) {

@@ -71,7 +71,7 @@ void text_at(cairo_t* cr, std::string_view text, double cx, double cy, double si
   cairo_text_extents(cr, s.c_str(), &e);
   set(cr, c);
   cairo_new_path(cr);
-  cairo_move_to(cr, cx - e.width / 2 - e.x_bearing, cy - e.height / 2 - e.y_bearing);
+  move_to_pixel(cr, cx - e.width / 2 - e.x_bearing, cy - e.height / 2 - e.y_bearing);
   note_label(cr, e, text);
   if (heavy) {
     cairo_text_path(cr, s.c_str());
@@ -81,17 +81,6 @@ void text_at(cairo_t* cr, std::string_view text, double cx, double cy, double si
   } else {
     cairo_show_text(cr, s.c_str());
   }
-}
-
-std::array<vk4::CalibrationPoint, 2> rows_for(PIXPOINT centre, double from, double sweep,
-                                              double top) {
-  // Two rows 1000 pixels out: the turn between them is the sweep (less than 360 here).
-  auto at = [&](double degrees, double value) {
-    return vk4::CalibrationPoint{
-        static_cast<int32_t>(std::lround(centre.x + 1000 * std::sin(rad(degrees)))),
-        static_cast<int32_t>(std::lround(centre.y - 1000 * std::cos(rad(degrees)))), value};
-  };
-  return {at(from, 0), at(from + sweep, top)};
 }
 
 void wedge_needle(cairo_t* cr, vk4::Size size) {

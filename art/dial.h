@@ -48,11 +48,6 @@ class Scale {
 // below, black corners.
 void round_dial(cairo_t* cr, double cx, double cy, double face_r, double bezel_r);
 
-// A scale from angles alone (for a face no needle reads): `from` degrees at value 0,
-// `sweep` degrees clockwise to `top`.
-std::array<vk4::CalibrationPoint, 2> rows_for(PIXPOINT centre, double from, double sweep,
-                                              double top);
-
 // A bar needle that widens from 3 pixels at its pivot end to the full height, then
 // comes to a point.
 void wedge_needle(cairo_t* cr, vk4::Size size);

@@ -24,15 +24,15 @@ void rpm_dial(cairo_t* cr) {
   for (int v = 0; v <= 20; ++v) {
     const bool labelled = v % 2 == 0;
     scale.mark(cr, v, labelled ? 47 : 51, 57, labelled ? 2.4 : 1.4, white);
-    if (labelled && v >= 4) scale.label(cr, v, 65, std::to_string(v), 9, white);
+    if (labelled && v >= 4) scale.label(cr, v, 67, std::to_string(v), legend_size, white);
   }
   // The legend and the painted sub-dial in the one sector the needle never crosses,
   // between 20 and 0 (about 4 to 6 o'clock).
   const double gap = (scale.degrees(20) + 180.0) / 2 * M_PI / 180.0;
   const auto gx = [&](double rr) { return scale.cx() + rr * std::sin(gap); };
   const auto gy = [&](double rr) { return scale.cy() - rr * std::cos(gap); };
-  text_at(cr, "RPM", gx(53), gy(53), 8, white);
-  text_at(cr, "X100", gx(63), gy(63), 6, white);
+  text_at(cr, "RPM", gx(53), gy(53), legend_size, white);
+  text_at(cr, "X100", gx(63), gy(63), legend_size, white);
   const double sx = gx(33), sy = gy(33), sr = 9;
   ring(cr, sx, sy, sr, 1.2, light_grey);
   for (int i = 0; i < 12; ++i)
@@ -55,32 +55,39 @@ void tgt_dial(cairo_t* cr, bool smooth) {
   for (int i = 71; i < 90; ++i)
     if (i != 80) scale.mark(cr, i / 10.0, 51, 56, 1.0, white);  // about every 10 degrees
   scale.mark(cr, 8, 43, 56, 2.4, white);                        // the long mark at 8
-  for (int v : {3, 5, 7, 8, 9, 11, 13}) scale.label(cr, v, 63, std::to_string(v), 8, white, smooth);
+  for (int v : {3, 5, 7, 8, 9, 11, 13})
+    scale.label(cr, v, 64, std::to_string(v), legend_size, white, smooth);
   // The legend in the sector the needle never crosses, between 13 and 2 (upper left).
   const double gap = (scale.degrees(13) + scale.degrees(2) + 360.0) / 2 * M_PI / 180.0;
-  text_at(cr, "TGT", scale.cx() + 33 * std::sin(gap), scale.cy() - 33 * std::cos(gap), 9, white,
+  text_at(cr, "TGT", scale.cx() + 33 * std::sin(gap), scale.cy() - 33 * std::cos(gap), 11, white,
           smooth);
-  text_at(cr, "X100", scale.cx() + 33 * std::sin(gap), scale.cy() - 33 * std::cos(gap) + 10, 7,
-          white, smooth);
-  ring(cr, scale.cx(), scale.cy(), 9, 1.2, light_grey);
-  text_at(cr, "\u00B0C", scale.cx(), scale.cy(), 7, white, smooth);
+  text_at(cr, "X100", scale.cx() + 33 * std::sin(gap), scale.cy() - 33 * std::cos(gap) + 11,
+          legend_size, white, smooth);
+  ring(cr, scale.cx(), scale.cy(), 10, 1.2, light_grey);  // inside the needle's bar, 11 out
+  text_at(cr, "\u00B0C", scale.cx(), scale.cy(), legend_size, white, smooth);
 }
 
 void psi_dial(cairo_t* cr) {
   namespace p = vk4::psi;
   const Scale scale(p::pivot_at, p::rows);
-  round_dial(cr, scale.cx(), scale.cy(), 71, 77);
+  round_dial(cr, scale.cx(), scale.cy(), 73, 78);
   // The needle reaches 57 from the pivot: the marks end there and the numbers stand beyond.
   for (int v = 0; v <= 600; v += 20) {
     const bool labelled = v % 100 == 0;
     scale.mark(cr, v, labelled ? 47 : 51, 57, labelled ? 2.4 : 1.2, white);
-    if (labelled) scale.label(cr, v, 65, std::to_string(v), 6.5, white);
+    // In hundreds, as the RPM and TGT dials beside it: three digits at the height the panel's
+    // lettering needs would not clear the needle's tip within this face.
+    if (labelled)
+      scale.label(cr, v, v == 0 || v == 600 ? 62 : 65, std::to_string(v / 100), legend_size, white);
   }
   // The stop bar below the 0 end, and the legend in the sector the needle never crosses,
   // between 600 and 0 (6 o'clock).
   scale.mark(cr, -20, 47, 57, 3.2, pale_yellow);
   const double gap = (scale.degrees(600) + scale.degrees(0)) / 2 * M_PI / 180.0;
-  text_at(cr, "PSI", scale.cx() + 36 * std::sin(gap), scale.cy() - 36 * std::cos(gap), 8, white);
+  text_at(cr, "PSI", scale.cx() + 46 * std::sin(gap), scale.cy() - 46 * std::cos(gap), legend_size,
+          white);
+  text_at(cr, "X100", scale.cx() + 68 * std::sin(gap), scale.cy() - 68 * std::cos(gap), legend_size,
+          white);
   disc(cr, scale.cx(), scale.cy(), 5, needle_grey);
 }
 
@@ -124,7 +131,7 @@ void oil_face(cairo_t* cr, const vk4::oil::Member& m) {
   // for pressure, 35 to 41 for the narrower temperature labels) and the numbers stand
   // beyond them, towards the middle of the face. Where the two scales' numbers for
   // a value would meet there (the middle of the range), one number serves both.
-  const double r = pressure ? 40 : 38, label_r = pressure ? 51 : 50, size = pressure ? 7 : 5.5;
+  const double r = pressure ? 40 : 38, label_r = pressure ? 51 : 50, size = legend_size;
   struct Label {
     std::string text;
     double x, y;
@@ -181,26 +188,42 @@ void fuelflow_dial(cairo_t* cr, bool legends) {
     const bool unit = i % 5 == 0;
     scale.mark(cr, v, unit ? 78 : 83, 89, unit ? 2.6 : 1.2, white);
   }
-  for (int v : {0, 4, 6, 8, 10}) scale.label(cr, v, 98, std::to_string(v), 11, white);
+  for (int v : {4, 6, 8, 10}) scale.label(cr, v, 98, std::to_string(v), 11, white);
+  // "0" just below its mark: the readout's widest text reaches the face's right edge at the
+  // mark's own height.
+  const double zero = (scale.degrees(0) + 7) * M_PI / 180;
+  text_at(cr, "0", scale.cx() + 98 * std::sin(zero), scale.cy() - 98 * std::cos(zero), 11, white);
   disc(cr, scale.cx(), scale.cy(), 25, hub_grey);
   ring(cr, scale.cx(), scale.cy(), 25, 1, outline);
-  // The legends in the sector the needle never crosses, between 11 and 0: above the
-  // readout and between it and the hub.
+  // The legends in the sector the needle never crosses, between 11 and 0: the title above
+  // the readout, the readout's unit under it (it shows whole kilograms an hour), and the
+  // scale's multiplier beside "10", where the scale is read.
   if (legends) {
     text_at(cr, "FUEL FLOW", scale.cx(), scale.cy() - 86, 11, white);
-    text_at(cr, "Kg/Hr x100", scale.cx(), scale.cy() - 32, 8, white);
+    text_at(cr, "KG/HR", scale.cx() + 6, scale.cy() - 38, legend_size, white);
+    text_at(cr, "x100", scale.cx() - 48, scale.cy() - 52, legend_size, white);
   }
 }
 
 void fuel_dial(cairo_t* cr) {
   namespace f = vk4::fuel;
-  const Scale scale(f::centre, rows_for(f::centre, f::scale_from, f::scale_sweep, f::scale_top));
+  const Scale scale(f::centre, f::scale_rows);
   round_dial(cr, scale.cx(), scale.cy(), 72, 81);
+  // The readout's widest text crosses the face's right half: no mark under it.
+  const std::vector<bool> readout =
+      written({f::dial_bitmap, f::readout_at, f::readout_box, readout_face}, f::size.w, f::size.h);
+  const auto under_readout = [&](double v, double r) {
+    const int x = static_cast<int>(scale.x(v, r)), y = static_cast<int>(scale.y(v, r));
+    return x >= 0 && x < f::size.w && y >= 0 && y < f::size.h &&
+           readout[static_cast<size_t>(y) * f::size.w + x];
+  };
   for (int i = 0; i <= 44; ++i) {
     const double v = i / 2.0;
     const bool even = i % 4 == 0;
-    scale.mark(cr, v, even ? 60 : 64, 70, even ? 2.4 : 1.2, white);
-    if (even) scale.label(cr, v, 50, std::to_string(static_cast<int>(v)), 9, white);
+    const double r0 = even ? 60 : 64;
+    if (under_readout(v, r0 - 2) || under_readout(v, 72)) continue;
+    scale.mark(cr, v, r0, 70, even ? 2.4 : 1.2, white);
+    if (even) scale.label(cr, v, 50, std::to_string(static_cast<int>(v)), legend_size, white);
   }
   text_at(cr, "FUEL", scale.cx(), 48, 11, white);
   text_at(cr, "QTY", scale.cx(), 62, 11, white);
@@ -257,8 +280,14 @@ void add_engine(Catalogue& c) {
            }}},
          {sweep(vk4::fuelflow::dial_bitmap, vk4::fuelflow::needle_bitmap, vk4::fuelflow::pivot_at,
                 vk4::fuelflow::needle_pivot, vk4::fuelflow::rows)}});
+    if (m.readout)
+      c.back().readouts.push_back({vk4::fuelflow::dial_bitmap, vk4::fuelflow::readout_at,
+                                   vk4::fuelflow::readout_box, readout_face});
   }
-  c.push_back({vk4::fuel::name, {{vk4::fuel::dial_bitmap, vk4::fuel::size, fuel_dial}}});
+  GaugeArt fuel{vk4::fuel::name, {{vk4::fuel::dial_bitmap, vk4::fuel::size, fuel_dial}}};
+  fuel.readouts.push_back(
+      {vk4::fuel::dial_bitmap, vk4::fuel::readout_at, vk4::fuel::readout_box, readout_face});
+  c.push_back(std::move(fuel));
 }
 
 }  // namespace art

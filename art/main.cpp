@@ -14,6 +14,7 @@
 #include "art/bmp.h"
 #include "art/catalogue.h"
 #include "art/edges.h"
+#include "art/lettering.h"
 
 namespace fs = std::filesystem;
 
@@ -35,7 +36,9 @@ void write_text(const fs::path& p, const std::string& text) {
   if (!out) throw std::runtime_error("cannot write " + p.string());
 }
 
-void write_gauge(const fs::path& out, const art::GaugeArt& g, bool png) {
+// Draws, checks and writes a module's pictures; returns the height of its smallest capitals
+// (0 when it has no lettering).
+int write_gauge(const fs::path& out, const art::GaugeArt& g, bool png) {
   const fs::path dir = out / g.name;
   fs::create_directories(dir);
   std::string rc = "LANGUAGE 0x09, 0x01\n";  // U.S. English, 0x0409
@@ -47,6 +50,8 @@ void write_gauge(const fs::path& out, const art::GaugeArt& g, bool png) {
   std::map<int32_t, cairo_surface_t*> flat;            // the pictures, for the sweep check
   std::map<int32_t, std::vector<art::InkBox>> labels;  // the labels drawn on each
   art::take_labels();
+  std::string small;  // labels too small to read, by bitmap
+  int smallest = 0;
   for (const art::Picture& p : g.pictures) {
     cairo_surface_t* drawn = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, p.size.w, p.size.h);
     cairo_t* cr = cairo_create(drawn);
@@ -57,6 +62,10 @@ void write_gauge(const fs::path& out, const art::GaugeArt& g, bool png) {
     cairo_surface_t* s = art::flatten(drawn);
     cairo_surface_destroy(drawn);
     labels[p.id] = art::take_labels();
+    for (const art::InkBox& l : labels[p.id])
+      if (l.cap >= 0 && (smallest == 0 || l.cap < smallest)) smallest = l.cap;
+    for (const std::string& t : art::too_small(labels[p.id]))
+      small += (small.empty() ? "" : ", ") + ("bitmap " + hex(p.id) + " " + t);
     if (const int fringe = art::dark_fringe(s); fringe > art::dark_fringe_limit) {
       cairo_surface_destroy(s);
       throw std::runtime_error(
@@ -79,7 +88,7 @@ void write_gauge(const fs::path& out, const art::GaugeArt& g, bool png) {
     table +=
         "\t.quad " + std::to_string(p.id) + ", " + label + ", " + label + "_end - " + label + "\n";
   }
-  // No label where a needle or another moving part rests or passes.
+  // No label where a needle or another moving part rests or passes, or a readout writes.
   std::string under;
   const auto check = [&](int32_t background, auto travel) {
     cairo_surface_t* bg = flat.at(background);
@@ -94,10 +103,16 @@ void write_gauge(const fs::path& out, const art::GaugeArt& g, bool png) {
     for (int32_t id : part.frames) frames.push_back(flat.at(id));
     check(part.background, [&](int w, int h) { return art::covered(part, frames, w, h); });
   }
+  for (const art::Readout& r : g.readouts)
+    check(r.background, [&](int w, int h) { return art::written(r, w, h); });
   for (auto& [id, s] : flat) cairo_surface_destroy(s);
+  if (!small.empty())
+    throw std::runtime_error(g.name + ": lettering below " + std::to_string(art::min_cap_height) +
+                             "-pixel capitals, too small to read: " + small);
   if (!under.empty())
-    throw std::runtime_error(g.name + ": labels under a needle's or a moving part's travel, " +
-                             "hidden when it rests or passes there: " + under);
+    throw std::runtime_error(g.name +
+                             ": labels under a needle's or a moving part's travel or a readout's " +
+                             "text, hidden when it rests, passes or prints there: " + under);
   as +=
       "\t.section .data.rel.ro,\"aw\"\n\t.balign 8\n\t.globl vk4_resource_table\n"
       "\t.type vk4_resource_table, @object\nvk4_resource_table:\n" +
@@ -108,6 +123,7 @@ void write_gauge(const fs::path& out, const art::GaugeArt& g, bool png) {
   std::snprintf(stamp, sizeof stamp, "pictures %016llx", static_cast<unsigned long long>(hash));
   write_text(dir / "bitmaps.rc", "// " + std::string(stamp) + "\n" + rc);
   write_text(dir / "bitmaps.S", "/* " + std::string(stamp) + " */\n" + as);
+  return smallest;
 }
 
 }  // namespace
@@ -117,7 +133,10 @@ int main(int argc, char** argv) {
     std::puts(
         "usage: vk4_art OUTDIR [--png]\n"
         "Draws every bitmap of the panel into OUTDIR/<module>/<number>.bmp and writes\n"
-        "OUTDIR/<module>/bitmaps.rc and bitmaps.S, the module's resource lists.\n"
+        "OUTDIR/<module>/bitmaps.rc and bitmaps.S, the module's resource lists, and\n"
+        "OUTDIR/lettering.json, each module's smallest capitals in pixels. Stops with the\n"
+        "pictures at fault: lettering below 7-pixel capitals, a label where a needle, a\n"
+        "moving part or a readout's text goes, a dark fringe.\n"
         "--png also writes each picture as <number>.png, for looking at.");
     return 0;
   }
@@ -126,11 +145,25 @@ int main(int argc, char** argv) {
     std::fputs("vk4_art: usage: vk4_art OUTDIR [--png] (see --help)\n", stderr);
     return 2;
   }
+  // Every gauge is drawn and checked, so that one run reports every picture at fault.
+  int status = 0;
+  // The lettering table: each module's smallest capitals in pixels at scale 1, which the
+  // host's panel checks hold against the scale a panel shows the module at.
+  std::string lettering;
+  for (const art::GaugeArt& g : art::catalogue()) try {
+      const int smallest = write_gauge(argv[1], g, png);
+      if (smallest > 0)
+        lettering += std::string(lettering.empty() ? "{\n" : ",\n") + "  \"" + g.name +
+                     "\": " + std::to_string(smallest);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "vk4_art: %s\n", e.what());
+      status = 1;
+    }
   try {
-    for (const art::GaugeArt& g : art::catalogue()) write_gauge(argv[1], g, png);
+    write_text(fs::path(argv[1]) / "lettering.json", lettering + "\n}\n");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vk4_art: %s\n", e.what());
-    return 1;
+    status = 1;
   }
-  return 0;
+  return status;
 }

@@ -61,16 +61,24 @@ void screw(cairo_t* cr, double cx, double cy, double r) {
 void legend_font(cairo_t* cr, double size) {
   cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
   cairo_set_font_size(cr, size);
-  // Fixed options, so that the pictures come out the same on every machine.
+  // The face's own hinting for black and white, at whole-pixel advances: every picture is
+  // flattened to hard edges against its transparent black, so the glyphs are drawn for the
+  // pixel grid rather than smoothed and then cut. The options are fixed, so that the
+  // pictures come out the same on every machine with the same font package.
   cairo_font_options_t* o = cairo_font_options_create();
-  // Text follows the context: a hard-edged picture gets hard-edged lettering.
-  cairo_font_options_set_antialias(o, cairo_get_antialias(cr) == CAIRO_ANTIALIAS_NONE
-                                          ? CAIRO_ANTIALIAS_NONE
-                                          : CAIRO_ANTIALIAS_GRAY);
-  cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_NONE);
+  cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_FULL);
+  cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_ON);
   cairo_set_font_options(cr, o);
   cairo_font_options_destroy(o);
+}
+
+void move_to_pixel(cairo_t* cr, double x, double y) {
+  cairo_user_to_device(cr, &x, &y);
+  x = std::round(x);
+  y = std::round(y);
+  cairo_device_to_user(cr, &x, &y);
+  cairo_move_to(cr, x, y);
 }
 
 void centred_text(cairo_t* cr, std::string_view text, double cx, double baseline, double size,
@@ -84,7 +92,8 @@ void centred_text(cairo_t* cr, std::string_view text, double cx, double baseline
     size -= 0.25;
   }
   set(cr, c);
-  cairo_move_to(cr, cx - e.width / 2 - e.x_bearing, baseline);
+  cairo_new_path(cr);
+  move_to_pixel(cr, cx - e.width / 2 - e.x_bearing, baseline);
   note_label(cr, e, text);
   cairo_show_text(cr, s.c_str());
 }

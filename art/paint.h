@@ -40,8 +40,15 @@ void rounded_box(cairo_t* cr, double x, double y, double w, double h, double r, 
 // A screw head: a disc with a slot.
 void screw(cairo_t* cr, double cx, double cy, double r);
 
-// The sans bold face of the panel's legends.
+// The size of every scale number and small legend: capitals 7 pixels high, the smallest
+// the build accepts. Titles are larger.
+inline constexpr double legend_size = 10;
+
+// The sans bold face of the panel's legends, `size` pixels to the em, hinted for hard
+// edges (10 gives capitals 7 pixels high).
 void legend_font(cairo_t* cr, double size);
+// Moves to the whole device pixel nearest a point: hinted glyphs stay crisp only there.
+void move_to_pixel(cairo_t* cr, double x, double y);
 // Draws text centred on cx with its baseline at y, shrunk until it fits max_width.
 void centred_text(cairo_t* cr, std::string_view text, double cx, double baseline, double size,
                   double max_width, Rgb c);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "art/edges.h"
+#include "art/lettering.h"
 
 namespace art {
 namespace {
@@ -22,8 +23,16 @@ void note_label(cairo_t* cr, const cairo_text_extents_t& e, std::string_view tex
                   y + e.y_bearing + e.height};
   for (int i = 0; i < 4; ++i) cairo_user_to_device(cr, &xs[i], &ys[i]);
   noted.push_back({*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4),
-                   *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4),
-                   std::string(text)});
+                   *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4), std::string(text),
+                   cap_height(cr)});
+}
+
+void note_mark(cairo_t* cr, double x0, double y0, double x1, double y1, std::string_view what) {
+  double xs[4] = {x0, x1, x0, x1}, ys[4] = {y0, y0, y1, y1};
+  for (int i = 0; i < 4; ++i) cairo_user_to_device(cr, &xs[i], &ys[i]);
+  noted.push_back({*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4),
+                   *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4), std::string(what),
+                   -1});
 }
 
 std::vector<InkBox> take_labels() { return std::exchange(noted, {}); }
@@ -61,16 +70,41 @@ std::vector<bool> swept(const Sweep& s, cairo_surface_t* needle, int w, int h) {
 std::vector<bool> covered(const Part& p, const std::vector<cairo_surface_t*>& frames, int w,
                           int h) {
   std::vector<bool> mask(static_cast<size_t>(w) * h, false);
-  for (cairo_surface_t* f : frames) {
-    cairo_surface_flush(f);
-    const int fw = cairo_image_surface_get_width(f), fh = cairo_image_surface_get_height(f);
-    for (int y = 0; y < fh; ++y)
-      for (int x = 0; x < fw; ++x) {
-        const int px = p.at.x + x, py = p.at.y + y;
-        if (px >= 0 && px < w && py >= 0 && py < h && rgb_at(f, x, y) != 0)
-          mask[static_cast<size_t>(py) * w + px] = true;
-      }
+  // A slider's every whole-pixel stand along its travel.
+  const int steps = std::max(std::abs(p.travel.x), std::abs(p.travel.y));
+  for (int k = 0; k <= steps; ++k) {
+    const int ox = p.at.x + (steps ? p.travel.x * k / steps : 0);
+    const int oy = p.at.y + (steps ? p.travel.y * k / steps : 0);
+    for (cairo_surface_t* f : frames) {
+      cairo_surface_flush(f);
+      const int fw = cairo_image_surface_get_width(f), fh = cairo_image_surface_get_height(f);
+      for (int y = 0; y < fh; ++y)
+        for (int x = 0; x < fw; ++x) {
+          const int px = ox + x, py = oy + y;
+          if (px >= 0 && px < w && py >= 0 && py < h && rgb_at(f, x, y) != 0)
+            mask[static_cast<size_t>(py) * w + px] = true;
+        }
+    }
   }
+  return mask;
+}
+
+std::vector<bool> written(const Readout& r, int w, int h) {
+  cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  cairo_t* cr = cairo_create(scratch);
+  cairo_select_font_face(cr, r.font.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, vk4::rules::string_em(r.box.h));
+  cairo_text_extents_t digit;
+  cairo_text_extents(cr, "0", &digit);
+  cairo_destroy(cr);
+  cairo_surface_destroy(scratch);
+  const double baseline = vk4::rules::string_baseline(r.at.y, r.box.h, digit.height);
+  std::vector<bool> mask(static_cast<size_t>(w) * h, false);
+  const int y0 = std::max(0, static_cast<int>(std::floor(baseline - digit.height)));
+  const int y1 = std::min(h, static_cast<int>(std::ceil(baseline)));
+  const int x0 = std::max(0, r.at.x), x1 = std::min(w, r.at.x + r.box.w);
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) mask[static_cast<size_t>(y) * w + x] = true;
   return mask;
 }
 

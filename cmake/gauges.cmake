@@ -133,6 +133,11 @@ function(vk4_artwork_rule)
     BYPRODUCTS ${outputs}
     # Fontconfig keeps its caches to the end: no leak report for the artwork program.
     COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:vk4_art> "${VK4_ART_DIR}"
+    # The lettering table beside the modules of both builds, where the host's panel checks
+    # look for it.
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${VK4_DIST_DIR}/lib" "${VK4_DIST_DIR}/gauges"
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different "${VK4_ART_DIR}/lettering.json" "${VK4_DIST_DIR}/lib/lettering.json"
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different "${VK4_ART_DIR}/lettering.json" "${VK4_DIST_DIR}/gauges/lettering.json"
     COMMAND ${CMAKE_COMMAND} -E touch "${VK4_ART_DIR}/stamp"
     DEPENDS vk4_art
     COMMENT "Drawing the panel's bitmaps")

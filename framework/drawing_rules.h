@@ -69,4 +69,17 @@ inline double slider_offset(double result, double scale) {
   return std::isfinite(d) ? d : 0;
 }
 
+// The smallest capitals a legend may show, in screen pixels: what a pilot reads at a glance.
+// The artwork's lettering is held to it at the bitmaps' own size, and a panel to it at the
+// scale each gauge is shown.
+inline constexpr int min_cap_height = 7;
+
+// A string element's text: its font `0.75 x box height` pixels to the em, narrowed to the
+// box's width when it is wider, left-aligned in the box, and centred on the box's middle
+// by the height of a numeral (`digit_height` at that size).
+inline double string_em(int box_h) { return 0.75 * box_h; }
+inline double string_baseline(int box_y, int box_h, double digit_height) {
+  return box_y + (box_h + digit_height) / 2.0;
+}
+
 }  // namespace vk4::rules

@@ -2,6 +2,7 @@
 // lower middle of a dial face marked "FUEL" over "QTY"; the face has no needle.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "framework/types.h"
@@ -18,8 +19,11 @@ inline constexpr PIXPOINT readout_at = {58, 85};
 inline constexpr Size readout_box = {111, 28};
 
 // The painted scale (no needle reads it): 0 just left of 6 o'clock round to 22 just right
-// of it, clockwise, in degrees from 12 o'clock.
+// of it, clockwise, as calibration rows about the face's centre (0 at 196 degrees from
+// 12 o'clock, 18 at 95, 22 at 164): 0 to 18 evenly, "10" and "12" either side of
+// 12 o'clock; 18 stands above the readout and 20 below it.
 inline constexpr PIXPOINT centre = {83, 81};
-inline constexpr double scale_from = 190, scale_sweep = 340, scale_top = 22;
+inline constexpr std::array<CalibrationPoint, 3> scale_rows = {
+    {{-193, 1042, 0.0}, {1079, 168, 18.0}, {359, 1042, 22.0}}};
 
 }  // namespace vk4::fuel

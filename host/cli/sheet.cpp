@@ -38,10 +38,13 @@ int draw_sheet(const Options& o) {
   render::ContactSheet sheet;
   for (const script::GaugeStates& g : gauges) {
     const std::string file = host::resolve_module(g.module, path);
+    std::vector<std::string> with;
+    for (const std::string& w : g.with) with.push_back(host::resolve_module(w, path));
     for (const script::GaugeState& s : g.states) {
       // A fresh host for each state: nothing of one state reaches the next.
       host::Host h;
       sim::Model model(h);  // the variables at rest, as the simulator starts them
+      for (const std::string& w : with) h.place(h.load(w));
       host::Module& m = h.load(file);
       host::Instance& i = h.place(m);
       h.install_all();
@@ -74,8 +77,10 @@ Command add_sheet(CLI::App& program) {
   c->footer(
       "A contact sheet for review: each gauge of the states file is drawn, on a fresh host,\n"
       "in each of its states (simulator variables set, points clicked), with its name and\n"
-      "state under it. panel/gauge-states.json holds the typical states of every gauge;\n"
-      "make draws it to dist/gauges.png.");
+      "state under it; the modules a gauge lists under \"with\" are placed on its host\n"
+      "first and not drawn (the engine selector the START button reads).\n"
+      "panel/gauge-states.json holds the typical states of every gauge; make draws it to\n"
+      "dist/gauges.png, and three times as large to dist/gauges-3x.png for review.");
   c->add_option("STATES", o->states, "the states file (JSON)")->required()->type_name("FILE");
   c->add_option("-o,--output", o->out, "the PNG to write")->type_name("FILE")->required();
   c->add_option("--colour", o->colour, "the sheet's colour, #RRGGBB")

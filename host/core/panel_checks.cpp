@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 
+#include "framework/drawing_rules.h"
 #include "host/core/paths.h"
 
 namespace fs = std::filesystem;
@@ -58,6 +62,16 @@ Rect on_panel(const Instance& g, const PIXBOX& b) {
           edge(g.position().y, b.y + b.h)};
 }
 
+// A module's smallest capitals from the lettering table of its folder: {"NAME": PIXELS,
+// ...}. No table, or no entry for it, or a table that cannot be read: unknown (0).
+int lettering_of(const fs::path& table, const std::string& name) {
+  std::ifstream in(table, std::ios::binary);
+  if (!in) return 0;
+  const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+  if (!j.is_object() || !j.contains(name) || !j[name].is_number_integer()) return 0;
+  return std::max(0, j[name].get<int>());
+}
+
 }  // namespace
 
 ModuleFacts probe_module(const std::string& file, const std::string& scratch_folder) {
@@ -101,6 +115,7 @@ ModuleFacts probe_module(const std::string& file, const std::string& scratch_fol
     f.binds.assign(r.binds.begin(), r.binds.end());
     h.set_observer(nullptr);
   }
+  f.lettering = lettering_of(file_path(file).parent_path() / "lettering.json", f.name);
   std::error_code ec;
   fs::remove_all(dir, ec);
   return f;
@@ -205,6 +220,31 @@ std::vector<PanelWarning> check_panel(
                    f->name + " is placed " + std::to_string(all.size()) + " times (" + names +
                        ") and its instances share the module's state: " + reasons,
                    all});
+  }
+
+  // Lettering shrunk below what a pilot reads at a glance.
+  const auto decimals = [](double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.2f", v);
+    std::string t = b;
+    while (t.back() == '0') t.pop_back();
+    if (t.back() == '.') t.pop_back();
+    return t;
+  };
+  for (size_t i = 0; i < g.size(); ++i) {
+    const ModuleFacts* f = facts(g[i]->module());
+    if (f == nullptr || f->lettering <= 0) continue;
+    const double shown = f->lettering * g[i]->scale();
+    constexpr int least = vk4::rules::min_cap_height;
+    if (shown >= least - 1e-9) continue;
+    // The smallest scale that shows it, rounded up to a hundredth.
+    const double enough = std::ceil(100.0 * least / f->lettering - 1e-9) / 100;
+    out.push_back({"small",
+                   g[i]->name() + " at scale " + decimals(g[i]->scale()) +
+                       " shows its smallest lettering " + decimals(shown) +
+                       " pixels high, below the " + std::to_string(least) +
+                       " a pilot reads at a glance: scale it to " + decimals(enough) + " or more",
+                   {i}});
   }
   return out;
 }

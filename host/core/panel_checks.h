@@ -1,7 +1,7 @@
 // What a panel designer should know about where the gauges sit, found by the host itself:
 // gauges over one another or off the panel, mouse areas a click cannot reach, a gauge
 // bound to state no gauge on the panel publishes, a module placed twice whose instances
-// share its state.
+// share its state, a gauge shown so small that its lettering cannot be read.
 #pragma once
 
 #include <functional>
@@ -21,6 +21,9 @@ struct ModuleFacts {
   std::vector<std::string> binds;      // named variables it binds to
   bool click_changes_other = false;    // a click on one instance changed the other's picture
   bool update_sends_events = false;    // its update service sent key events (its own logic)
+  // The height in pixels of its smallest capitals at scale 1, from the lettering table
+  // beside its file (lettering.json, which the artwork program writes); 0 when unknown.
+  int lettering = 0;
 };
 
 // Runs the module at `file` as described, its copy made in `scratch_folder` (which must
@@ -29,7 +32,7 @@ struct ModuleFacts {
 ModuleFacts probe_module(const std::string& file, const std::string& scratch_folder);
 
 struct PanelWarning {
-  std::string kind;            // overlap, outside, covered, unbound, shared
+  std::string kind;            // overlap, outside, covered, unbound, shared, small
   std::string text;            // one line for the designer
   std::vector<size_t> gauges;  // the instances concerned, as indexes of h.instances()
 };

@@ -267,7 +267,7 @@ TextLayout Renderer::layout_text(const ELEMENT_STRING& e, const std::string& tex
 TextLayout Renderer::measure_text(const ELEMENT_STRING& e, const std::string& text) {
   cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
   cairo_t* cr = cairo_create(scratch);
-  double em = 0.75 * e.box_h;
+  double em = vk4::rules::string_em(e.box_h);
   set_font(cr, font_name(e), e.font_weight, em);
   cairo_text_extents_t t;
   cairo_text_extents(cr, text.c_str(), &t);
@@ -280,7 +280,7 @@ TextLayout Renderer::measure_text(const ELEMENT_STRING& e, const std::string& te
   cairo_destroy(cr);
   cairo_surface_destroy(scratch);
   return {em, static_cast<double>(e.header.position.x),
-          e.header.position.y + (e.box_h + digit.height) / 2.0};
+          vk4::rules::string_baseline(e.header.position.y, e.box_h, digit.height)};
 }
 
 void Renderer::draw(cairo_t* cr, const host::Instance& g, DrawOptions o) {

@@ -37,8 +37,13 @@ std::vector<GaugeStates> read_states_file(const std::string& path) {
     const std::string where = "gauge " + std::to_string(gauges.size() + 1);
     if (!g.is_object() || !g.contains("module") || !g["module"].is_string())
       fail(where, "expected {\"module\": NAME, \"states\": [...]}");
-    only(g, {"module", "states", "comment"}, where);
-    GaugeStates gauge{g["module"].get<std::string>(), {}};
+    only(g, {"module", "with", "states", "comment"}, where);
+    GaugeStates gauge{g["module"].get<std::string>(), {}, {}};
+    const json with = g.value("with", json::array());
+    if (!with.is_array() ||
+        !std::all_of(with.begin(), with.end(), [](const json& w) { return w.is_string(); }))
+      fail(where, "\"with\" is a list of module names");
+    for (const json& w : with) gauge.with.push_back(w.get<std::string>());
     if (!g.contains("states") || !g["states"].is_array() || g["states"].empty())
       fail(where, "\"states\" is a list of at least one state");
     for (const json& s : g["states"]) {

@@ -20,11 +20,14 @@ struct GaugeState {
 struct GaugeStates {
   std::string module;
   std::vector<GaugeState> states;
+  // Modules placed on the same host first and not shown: what the gauge needs from other
+  // gauges (the engine selector that publishes the START button's engine).
+  std::vector<std::string> with;
 };
 
-// {"gauges": [{"module": NAME, "states": [{"state": CAPTION, "set": ["VAR=VALUE", ...],
-// "click": [[X, Y], ...]}, ...]}, ...]}. Throws std::runtime_error naming the file and the
-// entry (an unknown key, a missing caption, a bad assignment or point).
+// {"gauges": [{"module": NAME, "with": [NAME, ...], "states": [{"state": CAPTION,
+// "set": ["VAR=VALUE", ...], "click": [[X, Y], ...]}, ...]}, ...]}. Throws std::runtime_error
+// naming the file and the entry (an unknown key, a missing caption, a bad assignment or point).
 std::vector<GaugeStates> read_states_file(const std::string& path);
 
 }  // namespace script

@@ -71,7 +71,7 @@ TEST_F(Files, AStatesFileIsReadWhole) {
   const auto gauges = script::read_states_file(write(R"({"comment": "two", "gauges": [
     {"module": "vk4_battery", "states": [{"state": "OFF"},
       {"state": "ON", "set": ["battery_master=1"], "click": [[20, 24], [1, 2]]}]},
-    {"module": "vk4_rpm1", "states": [{"state": "1500", "set": ["0x2BC=1500", "engine_1_tgt=nan"]}]}]})"));
+    {"module": "vk4_rpm1", "with": ["vk4_tgt1", "vk4_psi1"], "states": [{"state": "1500", "set": ["0x2BC=1500", "engine_1_tgt=nan"]}]}]})"));
   ASSERT_EQ(gauges.size(), 2u);
   EXPECT_EQ(gauges[0].module, "vk4_battery");
   ASSERT_EQ(gauges[0].states.size(), 2u);
@@ -85,6 +85,8 @@ TEST_F(Files, AStatesFileIsReadWhole) {
   EXPECT_EQ(gauges[1].states[0].sets[0], (std::pair<uint32_t, double>{0x2BC, 1500}));
   EXPECT_EQ(gauges[1].states[0].sets[1].first, 0x277u);
   EXPECT_TRUE(std::isnan(gauges[1].states[0].sets[1].second));
+  EXPECT_TRUE(gauges[0].with.empty());
+  EXPECT_EQ(gauges[1].with, (std::vector<std::string>{"vk4_tgt1", "vk4_psi1"}));
 }
 
 TEST_F(Files, AStatesFileWithAMistakeNamesTheEntry) {
@@ -103,6 +105,8 @@ TEST_F(Files, AStatesFileWithAMistakeNamesTheEntry) {
        ": gauge 1 (vk4_rpm1), state 2: \"click\" is a list of [x, y] points"},
       {R"({"gauges": [{"module": "vk4_rpm1", "states": [{"state": "x", "sets": []}]}]})",
        ": gauge 1 (vk4_rpm1), state 1: unknown key \"sets\""},
+      {R"({"gauges": [{"module": "vk4_rpm1", "with": "vk4_tgt1", "states": [{"state": "x"}]}]})",
+       ": gauge 1: \"with\" is a list of module names"},
       {R"({"gauges": [{"module": "vk4_rpm1", "states": [{"state": 1}]}]})",
        ": gauge 1 (vk4_rpm1), state 1: expected {\"state\": CAPTION"},
   };

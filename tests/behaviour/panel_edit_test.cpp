@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -360,6 +361,48 @@ TEST_F(Checks, AModulePlacedTwiceWhoseInstancesShareState) {
                    {"vk4_throttle", {1000, 1000}}},
                   3000, 3000),
             std::vector<Found>{});
+}
+
+TEST_F(Checks, LetteringShownSmallerThanSevenPixels) {
+  // The lettering table beside a module's file gives its smallest capitals at scale 1.
+  namespace fs = std::filesystem;
+  const fs::path dir = *scratch_ / "lettering";
+  fs::create_directories(dir);
+  const fs::path file = dir / fs::path(test::module_file("vk4_rpm1")).filename();
+  fs::copy_file(test::module_file("vk4_rpm1"), file, fs::copy_options::overwrite_existing);
+  const auto probed = [&](const char* table) {
+    fs::remove(dir / "lettering.json");
+    if (table != nullptr) std::ofstream(dir / "lettering.json") << table;
+    return host::probe_module(file.string(), scratch_->string()).lettering;
+  };
+  EXPECT_EQ(probed(R"({"vk4_tgt1": 8, "vk4_rpm1": 10})"), 10);
+  EXPECT_EQ(probed(R"({"vk4_tgt1": 8})"), 0) << "not in the table: unknown";
+  EXPECT_EQ(probed("{\"vk4_rpm1\": "), 0) << "a table cut short: unknown";
+  EXPECT_EQ(probed(nullptr), 0) << "no table";
+
+  // Capitals of 10 pixels: at 0.6 they show 6 high, at 0.7 seven.
+  host::Host h;
+  for (const auto& [x, scale] : {std::pair{0, 0.6}, {200, 0.7}, {400, 1.5}})
+    h.place(h.load(test::module_file("vk4_rpm1")), {x, 0}, "", scale);
+  h.install_all();
+  host::ModuleFacts f;
+  f.name = "vk4_rpm1";
+  f.lettering = 10;
+  const auto w = host::check_panel(
+      h, 800, 300, [&](const host::Module&) { return &f; },
+      [](const std::string&) { return std::string(); });
+  ASSERT_EQ(w.size(), 1u);
+  EXPECT_EQ(w[0].kind, "small");
+  EXPECT_EQ(w[0].gauges, std::vector<size_t>{0});
+  EXPECT_EQ(w[0].text,
+            "vk4_rpm1 at scale 0.6 shows its smallest lettering 6 pixels high, below the 7 a "
+            "pilot reads at a glance: scale it to 0.7 or more");
+  // Nothing is said of a module whose lettering is unknown.
+  f.lettering = 0;
+  EXPECT_TRUE(host::check_panel(
+                  h, 800, 300, [&](const host::Module&) { return &f; },
+                  [](const std::string&) { return std::string(); })
+                  .empty());
 }
 
 }  // namespace

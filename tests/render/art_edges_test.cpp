@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "art/edges.h"
+#include "art/lettering.h"
+#include "art/paint.h"
 #include "art/sweep.h"
 
 namespace {
@@ -134,6 +136,74 @@ TEST(ArtSweep, AMovingPartCoversWhatAnyOfItsFramesCovers) {
             (std::vector<std::string>{"under the knob up", "under the knob down"}));
   cairo_surface_destroy(up);
   cairo_surface_destroy(down);
+}
+
+}  // namespace
+
+namespace {
+
+// A slider's pointer, 4 x 4, standing anywhere from (0, 0) to (0, 20) of a 10 x 30 picture.
+TEST(ArtSweep, ASliderCoversItsWholeTravel) {
+  cairo_surface_t* pointer = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 4, 4);
+  cairo_t* cr = cairo_create(pointer);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  const auto mask = art::covered({0x100, {0x1500}, {0, 0}, {0, 20}}, {pointer}, 10, 30);
+  const std::vector<art::InkBox> labels = {{1, 1, 3, 3, "at the top"},
+                                           {1, 12, 3, 14, "half way"},
+                                           {1, 22, 3, 23, "at the foot"},
+                                           {1, 25, 3, 28, "below the travel"},
+                                           {6, 12, 9, 14, "beside"}};
+  EXPECT_EQ(art::labels_under(mask, 10, 30, labels),
+            (std::vector<std::string>{"at the top", "half way", "at the foot"}));
+  cairo_surface_destroy(pointer);
+}
+
+// A readout's box of 111 x 28 at (58, 85) on a 167 x 163 face, its text in Liberation Mono:
+// the widest text it can hold reaches from the box's left edge to the face's right edge,
+// over the height of a numeral drawn 21 pixels to the em and centred in the box.
+TEST(ArtSweep, AReadoutCoversTheWidthOfItsBoxAtTheHeightOfItsNumerals) {
+  const auto mask = art::written({0x100, {58, 85}, {111, 28}, "Liberation Mono"}, 167, 163);
+  const auto at = [&](int x, int y) { return static_cast<bool>(mask[y * 167 + x]); };
+  EXPECT_TRUE(at(58, 99)) << "the box's left edge, half way down";
+  EXPECT_TRUE(at(166, 99)) << "the face's right edge: the box runs past it";
+  EXPECT_TRUE(at(100, 94)) << "near a numeral's top";
+  EXPECT_TRUE(at(100, 105)) << "near its foot";
+  EXPECT_FALSE(at(57, 99)) << "left of the box";
+  EXPECT_FALSE(at(100, 87)) << "the box's top rows, above the numerals";
+  EXPECT_FALSE(at(100, 110)) << "the box's bottom rows, below them";
+  const std::vector<art::InkBox> labels = {{135, 93, 149, 100, "18 where it stood"},
+                                           {135, 80, 149, 87, "18 above the readout"}};
+  EXPECT_EQ(art::labels_under(mask, 167, 163, labels),
+            std::vector<std::string>{"18 where it stood"});
+}
+
+// Lettering drawn by the legend helpers is measured as drawn: capitals 7 pixels high at the
+// legend size pass; a label drawn smaller, or squeezed into too little width, is reported
+// by its text and height; a painted mark is not lettering and is never too small.
+TEST(ArtLettering, TheSizeCheckMeasuresEachLabelAsDrawn) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 40);
+  cairo_t* cr = cairo_create(s);
+  art::take_labels();
+  art::centred_text(cr, "BATT", 20, 12, art::legend_size, 40, art::white);
+  art::centred_text(cr, "+150", 60, 12, 6, 40, art::white);
+  art::centred_text(cr, "LAND", 100, 12, art::legend_size, 12, art::white);  // 12 px wide
+  cairo_scale(cr, 2, 2);  // drawn at twice the size: 8 pixels high in the picture
+  art::centred_text(cr, "X100", 70, 15, 5.5, 40, art::white);
+  art::note_mark(cr, 0, 0, 1, 1, "an arrow");
+  const std::vector<art::InkBox> labels = art::take_labels();
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  ASSERT_EQ(labels.size(), 5u);
+  EXPECT_EQ(labels[0].cap, 7) << "capitals of the legend size";
+  EXPECT_EQ(art::min_cap_height, 7);
+  const std::vector<std::string> small = art::too_small(labels);
+  ASSERT_EQ(small.size(), 2u);
+  EXPECT_EQ(small[0].substr(0, 7), "\"+150\" ");
+  EXPECT_LT(labels[1].cap, 7);
+  EXPECT_EQ(small[1].substr(0, 7), "\"LAND\" ");
+  EXPECT_GE(labels[3].cap, 7) << "X100 at 5.5 under a scale of 2";
 }
 
 }  // namespace

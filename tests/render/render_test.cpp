@@ -284,13 +284,19 @@ TEST_F(Render, BothRpmGaugesDrawTheSamePicture) {
 }
 
 // Where a legend stands on a picture: the centre of the place, within (x0, y0) to (x1, y1),
-// where the text drawn in the artwork's legend face (DejaVu Sans Bold) at its size matches
-// the picture best, as it shows on black.
+// where the text drawn in the artwork's legend face (DejaVu Sans Bold, hinted for hard
+// edges) at its size matches the picture best, as it shows on black.
 std::pair<double, double> find_legend(const render::Picture& p, const char* text, double size,
                                       int x0, int y0, int x1, int y1) {
   const auto face = [size](cairo_t* c) {
     cairo_select_font_face(c, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
     cairo_set_font_size(c, size);
+    cairo_font_options_t* o = cairo_font_options_create();
+    cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_NONE);
+    cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_FULL);
+    cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_ON);
+    cairo_set_font_options(c, o);
+    cairo_font_options_destroy(o);
   };
   cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
   cairo_t* cr = cairo_create(probe);
@@ -330,7 +336,7 @@ TEST_F(Render, TheFlapLegendsStandAtTheirDetents) {
   const render::Picture dial = draw(place("vk4_flaps"), 0);
   for (const auto& [text, degrees] :
        {std::pair{"UP", -1.0}, {"11", 39.0}, {"16", 57.9}, {"26", 106.7}, {"40", 156.4}}) {
-    const auto [x, y] = find_legend(dial, text, 9, 0, 0, dial.width(), dial.height());
+    const auto [x, y] = find_legend(dial, text, 10, 0, 0, dial.width(), dial.height());
     const double a = std::atan2(x - 84.5, 81.5 - y) * 180 / M_PI;
     EXPECT_NEAR(a, degrees, 8) << text << " found at (" << x << ", " << y << ")";
   }
@@ -339,7 +345,7 @@ TEST_F(Render, TheFlapLegendsStandAtTheirDetents) {
   const render::Picture quadrant = draw(place("vk4_throttle"), 0);
   for (const auto& [text, row] :
        {std::pair{"UP", 60.5}, {"11", 89.5}, {"16", 118.5}, {"26", 147.5}, {"DN", 176.5}}) {
-    const auto [x, y] = find_legend(quadrant, text, 6.5, 357, 48, 383, 190);
+    const auto [x, y] = find_legend(quadrant, text, 10, 357, 48, 385, 190);
     EXPECT_NEAR(y, row, 4) << text << " found at (" << x << ", " << y << ")";
   }
 }
