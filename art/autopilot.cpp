@@ -56,9 +56,12 @@ void button(cairo_t* cr, std::string_view legend, bool on) {
 namespace k = vk4::knobs;
 
 // A knob seen slightly from the side: its side as a lighter crescent at the upper left.
+// Its silhouette is edged dark: against the transparent black an edge is cut hard, and a
+// dark edge does not show its steps on the panel as a light one does.
 void knob_side(cairo_t* cr) {
   const double c = k::size.w / 2.0;
-  disc(cr, c - 2, c - 2, 24, {168, 170, 174});
+  disc(cr, c - 2, c - 2, 24.5, outline);
+  disc(cr, c - 2, c - 2, 23.3, {168, 170, 174});
 }
 
 void knob_top(cairo_t* cr) {

@@ -165,8 +165,8 @@ void selector_face(cairo_t* cr) {
     cairo_new_path(cr);
     cairo_arc(cr, 40, 18, selector_mark_r, a - selector_mark_half, a + selector_mark_half);
     cairo_stroke(cr);
-    note_mark(cr, 40 + selector_mark_r * std::cos(a) - 3, 18 + selector_mark_r * std::sin(a) - 3,
-              40 + selector_mark_r * std::cos(a) + 3, 18 + selector_mark_r * std::sin(a) + 3,
+    note_mark(cr, 40 + selector_mark_r * std::cos(a) - 2, 18 + selector_mark_r * std::sin(a) - 2,
+              40 + selector_mark_r * std::cos(a) + 2, 18 + selector_mark_r * std::sin(a) + 2,
               a > M_PI ? "LEFT arc mark" : "RIGHT arc mark");
   }
   text_at(cr, "LEFT", 16, 46, legend_size, white);  // (at 7.5 the hinting opened a gap: "LE FT")
@@ -177,7 +177,7 @@ void selector_face(cairo_t* cr) {
 // its knob short of the arc mark it points at.
 void selector_lever(cairo_t* cr, bool right) {
   const double a = right ? M_PI - selector_left_mark : selector_left_mark;
-  const double px = 19, py = 15, ex = px + 11 * std::cos(a), ey = py + 11 * std::sin(a);
+  const double px = 19, py = 15, ex = px + 10 * std::cos(a), ey = py + 10 * std::sin(a);
   line(cr, px, py, ex, ey, 5, outline);
   line(cr, px, py, ex, ey, 3.4, light_grey);
   disc(cr, ex, ey, 4, outline);
@@ -264,7 +264,7 @@ void xfeed_face(cairo_t* cr) {
     const double a = degrees * M_PI / 180;
     return std::pair{xfeed_cx + r * std::sin(a), xfeed_cy - r * std::cos(a)};
   };
-  text_at(cr, "OFF", 50, 6, legend_size, white);
+  text_at(cr, "OFF", 50, 7, legend_size, white);
   const auto [ox, oy] = at(xfeed_degrees[0], 17);
   disc(cr, ox, oy, 1.5, white);
   for (int k : {1, 2}) {
@@ -272,8 +272,9 @@ void xfeed_face(cairo_t* cr) {
     const auto [x1, y1] = at(xfeed_degrees[k], 26);
     line(cr, x0, y0, x1, y1, 1.6, white);
   }
-  text_at(cr, "LEFT", 13, 20, legend_size, white);
-  text_at(cr, "RIGHT", 86, 20, legend_size, white);
+  // Under their marks, the whole word inside the picture.
+  text_at(cr, "LEFT", 16, 40, legend_size, white);
+  text_at(cr, "RIGHT", 83, 40, legend_size, white);
   disc(cr, xfeed_cx, xfeed_cy, 14, outline);
   disc(cr, xfeed_cx, xfeed_cy, 13, grey);
   text_at(cr, "FUEL XFEED", 50, 55, legend_size, white);

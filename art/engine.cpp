@@ -31,8 +31,8 @@ void rpm_dial(cairo_t* cr) {
   const double gap = (scale.degrees(20) + 180.0) / 2 * M_PI / 180.0;
   const auto gx = [&](double rr) { return scale.cx() + rr * std::sin(gap); };
   const auto gy = [&](double rr) { return scale.cy() - rr * std::cos(gap); };
-  text_at(cr, "RPM", gx(53), gy(53), legend_size, white);
-  text_at(cr, "X100", gx(63), gy(63), legend_size, white);
+  text_at(cr, "RPM", gx(54), gy(54) - 4, legend_size, white);
+  text_at(cr, "X100", gx(54), gy(54) + 6, legend_size, white);
   const double sx = gx(33), sy = gy(33), sr = 9;
   ring(cr, sx, sy, sr, 1.2, light_grey);
   for (int i = 0; i < 12; ++i)
@@ -148,11 +148,17 @@ void oil_face(cairo_t* cr, const vk4::oil::Member& m) {
     } else {
       scale.band(cr, range.lower, range.upper, r - 0.6, r + 0.6, white);  // the thin arc
     }
+    // Temperature: a mark every 10 degrees on the outside of its thin arc (marks across it
+    // read as a zip), longer every 50.
     const double step = pressure ? 2 : 10, label_step = pressure ? 10 : 50;
     for (double v = range.lower; v <= range.upper + 1e-9; v += step) {
       const bool labelled = std::fmod(v - range.lower, label_step) == 0;
-      scale.mark(cr, v, r - 3, r + 3, labelled ? 1.8 : 1.0, white);
-      if (labelled) {
+      if (pressure)
+        scale.mark(cr, v, r - 3, r + 3, labelled ? 1.8 : 1.0, white);
+      else
+        scale.mark(cr, v, r, r + (labelled ? 6 : 3.5), labelled ? 1.8 : 1.0, white);
+      // The two temperature arcs come closest at +50: its long marks stand unlabelled.
+      if (labelled && (pressure || v != 50)) {
         std::string t = std::to_string(static_cast<int>(v));
         if (!pressure && v > 0) t = "+" + t;
         labels[side_index].push_back({t, scale.x(v, label_r), scale.y(v, label_r)});
@@ -188,20 +194,23 @@ void fuelflow_dial(cairo_t* cr, bool legends) {
     const bool unit = i % 5 == 0;
     scale.mark(cr, v, unit ? 78 : 83, 89, unit ? 2.6 : 1.2, white);
   }
-  for (int v : {4, 6, 8, 10}) scale.label(cr, v, 98, std::to_string(v), 11, white);
+  // Lettering 10 pixels high: the panel shows the dial at 0.7 to fit the engine columns.
+  constexpr double size = 14;
+  for (int v : {4, 6, 8, 10}) scale.label(cr, v, 100, std::to_string(v), size, white);
   // "0" just below its mark: the readout's widest text reaches the face's right edge at the
   // mark's own height.
   const double zero = (scale.degrees(0) + 7) * M_PI / 180;
-  text_at(cr, "0", scale.cx() + 98 * std::sin(zero), scale.cy() - 98 * std::cos(zero), 11, white);
+  text_at(cr, "0", scale.cx() + 100 * std::sin(zero), scale.cy() - 100 * std::cos(zero), size,
+          white);
   disc(cr, scale.cx(), scale.cy(), 25, hub_grey);
   ring(cr, scale.cx(), scale.cy(), 25, 1, outline);
   // The legends in the sector the needle never crosses, between 11 and 0: the title above
   // the readout, the readout's unit under it (it shows whole kilograms an hour), and the
-  // scale's multiplier beside "10", where the scale is read.
+  // scale's multiplier over the scale's end, away from the readout's digits.
   if (legends) {
-    text_at(cr, "FUEL FLOW", scale.cx(), scale.cy() - 86, 11, white);
-    text_at(cr, "KG/HR", scale.cx() + 6, scale.cy() - 38, legend_size, white);
-    text_at(cr, "x100", scale.cx() - 48, scale.cy() - 52, legend_size, white);
+    text_at(cr, "FUEL FLOW", scale.cx(), scale.cy() - 86, size, white);
+    text_at(cr, "KG/HR", scale.cx() + 8, scale.cy() - 37, size, white);
+    text_at(cr, "x100", scale.cx() - 66, scale.cy() - 68, size, white);
   }
 }
 

@@ -81,7 +81,7 @@ std::vector<InkBox> take_labels();
 // transparent) covers anywhere on its travel.
 std::vector<bool> swept(const Sweep& s, cairo_surface_t* needle, int w, int h);
 
-// The labels with ink in the swept pixels.
+// The labels with ink in the swept pixels or touching them.
 std::vector<std::string> labels_under(const std::vector<bool>& mask, int w, int h,
                                       const std::vector<InkBox>& labels);
 

@@ -442,6 +442,15 @@ TEST_F(Edit, APanelBuiltFromNothing) {
             "]\n}\n");
 }
 
+TEST_F(Edit, TheProjectsPanelGivesNoWarnings) {
+  // The panel as shipped: nothing over anything, everything on the panel, every bound name
+  // published, and every gauge at a scale that shows its lettering at least 7 pixels high
+  // (its modules' lettering table lies beside them).
+  auto p = open(VK4_TEST_LAYOUT);
+  token(*p);
+  EXPECT_EQ(p->panel()["edit"]["warnings"], json::array());
+}
+
 TEST_F(Edit, TheWarningsNameTheGaugesConcerned) {
   auto p = open(file);
   const std::string t = token(*p);
