@@ -82,12 +82,12 @@ void quadrant(cairo_t* cr) {
     rounded_box(cr, x - 3, 18, 6, 208, 3, slot_dark);
   }
   text_at(cr, "MAX", 197, 9, legend_size, white);
-  arrow(cr, 176, 10, false);
-  arrow(cr, 218, 10, false);
-  text_at(cr, "R.P.M.", 197, 233, legend_size, white);
+  arrow(cr, 176, 9, false);
+  arrow(cr, 218, 9, false);
+  text_at(cr, "R.P.M.", 197, 234, legend_size, white);
   text_at(cr, "IDLING", 197, 243, legend_size, white);
-  arrow(cr, 171, 242, true);
-  arrow(cr, 223, 242, true);
+  arrow(cr, 171, 243, true);
+  arrow(cr, 223, 243, true);
   // The flap lever's slot with its detents on both sides.
   text_at(cr, "FLAP", 347, 20, legend_size, white);
   text_at(cr, "POSITION", 347, 31, legend_size, white);
@@ -123,9 +123,9 @@ void flap_lever(cairo_t* cr, int frame) {
 // frame 0 at the bottom (IDLING) to frame 5 at the top (MAX).
 void rpm_lever(cairo_t* cr, int frame) {
   // Between MAX above and R.P.M. IDLING below.
-  const double y = 220 - frame * 40.0;
+  const double y = 221 - frame * 40.0;
   const double cx = t::rpm_lever_size.w / 2.0;
-  line(cr, cx, y, cx, 224, 3, grey);
+  line(cr, cx, y, cx, 225, 3, grey);
   rounded_box(cr, 2, y - 6, t::rpm_lever_size.w - 4, 12, 4, outline);
   rounded_box(cr, 3, y - 5, t::rpm_lever_size.w - 6, 10, 4, lever_blue);
   line(cr, 6, y - 2, t::rpm_lever_size.w - 6, y - 2, 1.2, {130, 160, 230});

@@ -55,8 +55,13 @@ void tgt_dial(cairo_t* cr, bool smooth) {
   for (int i = 71; i < 90; ++i)
     if (i != 80) scale.mark(cr, i / 10.0, 51, 56, 1.0, white);  // about every 10 degrees
   scale.mark(cr, 8, 43, 56, 2.4, white);                        // the long mark at 8
-  for (int v : {3, 5, 7, 8, 9, 11, 13})
+  for (int v : {3, 5, 7, 8, 9, 11})
     scale.label(cr, v, 64, std::to_string(v), legend_size, white, smooth);
+  // "13" a little past its mark, into the sector the needle never crosses: at its mark the
+  // needle's tip all but touches it at 1300.
+  const double end = (scale.degrees(13) + 5) * M_PI / 180;
+  text_at(cr, "13", scale.cx() + 64 * std::sin(end), scale.cy() - 64 * std::cos(end), legend_size,
+          white, smooth);
   // The legend in the sector the needle never crosses, between 13 and 2 (upper left).
   const double gap = (scale.degrees(13) + scale.degrees(2) + 360.0) / 2 * M_PI / 180.0;
   text_at(cr, "TGT", scale.cx() + 33 * std::sin(gap), scale.cy() - 33 * std::cos(gap), 11, white,
@@ -78,7 +83,7 @@ void psi_dial(cairo_t* cr) {
     // In hundreds, as the RPM and TGT dials beside it: three digits at the height the panel's
     // lettering needs would not clear the needle's tip within this face.
     if (labelled)
-      scale.label(cr, v, v == 0 || v == 600 ? 62 : 65, std::to_string(v / 100), legend_size, white);
+      scale.label(cr, v, v == 0 || v == 600 ? 64 : 65, std::to_string(v / 100), legend_size, white);
   }
   // The stop bar below the 0 end, and the legend in the sector the needle never crosses,
   // between 600 and 0 (6 o'clock).
@@ -196,11 +201,11 @@ void fuelflow_dial(cairo_t* cr, bool legends) {
   }
   // Lettering 10 pixels high: the panel shows the dial at 0.7 to fit the engine columns.
   constexpr double size = 14;
-  for (int v : {4, 6, 8, 10}) scale.label(cr, v, 100, std::to_string(v), size, white);
+  for (int v : {4, 6, 8, 10}) scale.label(cr, v, v == 10 ? 102 : 100, std::to_string(v), size, white);
   // "0" just below its mark: the readout's widest text reaches the face's right edge at the
   // mark's own height.
-  const double zero = (scale.degrees(0) + 7) * M_PI / 180;
-  text_at(cr, "0", scale.cx() + 100 * std::sin(zero), scale.cy() - 100 * std::cos(zero), size,
+  const double zero = (scale.degrees(0) + 9) * M_PI / 180;
+  text_at(cr, "0", scale.cx() + 102 * std::sin(zero), scale.cy() - 102 * std::cos(zero), size,
           white);
   disc(cr, scale.cx(), scale.cy(), 25, hub_grey);
   ring(cr, scale.cx(), scale.cy(), 25, 1, outline);

@@ -111,12 +111,14 @@ std::vector<bool> written(const Readout& r, int w, int h) {
 std::vector<std::string> labels_under(const std::vector<bool>& mask, int w, int h,
                                       const std::vector<InkBox>& labels) {
   std::vector<std::string> out;
-  // A pixel's margin all round: a label the needle's tip touches reads as run into.
+  // Two pixels' margin all round: a label the needle's tip touches, or all but touches,
+  // reads as run into.
+  constexpr int margin = 2;
   for (const InkBox& b : labels) {
-    const int x0 = std::max(0, static_cast<int>(std::floor(b.x0)) - 1);
-    const int y0 = std::max(0, static_cast<int>(std::floor(b.y0)) - 1);
-    const int x1 = std::min(w, static_cast<int>(std::ceil(b.x1)) + 1);
-    const int y1 = std::min(h, static_cast<int>(std::ceil(b.y1)) + 1);
+    const int x0 = std::max(0, static_cast<int>(std::floor(b.x0)) - margin);
+    const int y0 = std::max(0, static_cast<int>(std::floor(b.y0)) - margin);
+    const int x1 = std::min(w, static_cast<int>(std::ceil(b.x1)) + margin);
+    const int y1 = std::min(h, static_cast<int>(std::ceil(b.y1)) + margin);
     bool under = false;
     for (int y = y0; y < y1 && !under; ++y)
       for (int x = x0; x < x1 && !under; ++x) under = mask[static_cast<size_t>(y) * w + x];
