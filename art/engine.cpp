@@ -201,7 +201,8 @@ void fuelflow_dial(cairo_t* cr, bool legends) {
   }
   // Lettering 10 pixels high: the panel shows the dial at 0.7 to fit the engine columns.
   constexpr double size = 14;
-  for (int v : {4, 6, 8, 10}) scale.label(cr, v, v == 10 ? 102 : 100, std::to_string(v), size, white);
+  for (int v : {4, 6, 8, 10})
+    scale.label(cr, v, v == 10 ? 102 : 100, std::to_string(v), size, white);
   // "0" just below its mark: the readout's widest text reaches the face's right edge at the
   // mark's own height.
   const double zero = (scale.degrees(0) + 9) * M_PI / 180;

@@ -1,5 +1,5 @@
 # What a Windows user downloads: dist/vk4-panel-windows.zip, one folder "vk4-panel" with
-# gaugehost.exe, its fonts and licences, the .gau files in gauges/, the panel's layouts,
+# gaugehost.exe, its fonts and licences, the .gau files (and their lettering table) in gauges/, the panel's layouts,
 # scenarios and states, the docs, README-windows.txt and flightgear/ (the protocol file and
 # the mapping). Made by the win32 build.
 get_property(deliverables GLOBAL PROPERTY VK4_DELIVERABLES)
@@ -7,6 +7,8 @@ set(download_gau)
 foreach(name IN LISTS deliverables)
   list(APPEND download_gau "${VK4_DIST_DIR}/gauges/${name}.gau")
 endforeach()
+# Beside them, each module's smallest lettering, for the edit mode's size warning.
+list(APPEND download_gau "${VK4_DIST_DIR}/gauges/lettering.json")
 file(GLOB_RECURSE download_panel CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/panel/*")
 file(GLOB download_docs CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/docs/*.md" "${PROJECT_SOURCE_DIR}/docs/*.png")
 set(download_zip "${VK4_DIST_DIR}/vk4-panel-windows.zip")

@@ -150,12 +150,10 @@ TEST(ArtSweep, ASliderCoversItsWholeTravel) {
   cairo_paint(cr);
   cairo_destroy(cr);
   const auto mask = art::covered({0x100, {0x1500}, {0, 0}, {0, 20}}, {pointer}, 10, 30);
-  const std::vector<art::InkBox> labels = {{1, 1, 3, 3, "at the top"},
-                                           {1, 12, 3, 14, "half way"},
-                                           {1, 22, 3, 23, "at the foot"},
-                                           {1, 25, 3, 28, "a row clear of the travel"},
-                                           {1, 26, 3, 29, "two rows clear"},
-                                           {7, 12, 9, 14, "two columns clear, beside"}};
+  const std::vector<art::InkBox> labels = {
+      {1, 1, 3, 3, "at the top"},       {1, 12, 3, 14, "half way"},
+      {1, 22, 3, 23, "at the foot"},    {1, 25, 3, 28, "a row clear of the travel"},
+      {1, 26, 3, 29, "two rows clear"}, {7, 12, 9, 14, "two columns clear, beside"}};
   // The pointer's ink reaches row 23; a label must keep two rows (or columns) clear of it.
   EXPECT_EQ(art::labels_under(mask, 10, 30, labels),
             (std::vector<std::string>{"at the top", "half way", "at the foot",
