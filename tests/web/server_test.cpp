@@ -307,13 +307,19 @@ bool stops(web::LivePanel& panel, const std::string& event) {
 TEST_F(Serve, APressEndsWithThePageThatPressedAndNeverOutlivesTheLongestPress) {
   client().Post("/api/model", R"({"running": true})", "application/json");
   // Areas that repeat while held: the heading knob's left half (the bug turns left) and
-  // START (the selected engine's starter), each at its middle on the panel.
+  // START (the selected engine's starter), each at a point of its own pixels, found on the
+  // panel where the layout shows the gauge.
   const std::tuple<const char*, int, int, const char*> held[] = {
-      {"vk4_knob_heading", 633, 155, "0x10158"},
-      {"vk4_engstart", 861, 856, "0x102FC"},
+      {"vk4_knob_heading", 14, 26, "0x10158"},
+      {"vk4_engstart", 25, 61, "0x102FC"},
   };
-  for (const auto& [gauge, x, y, event] : held) {
+  const json shown = json::parse(client().Get("/api/panel")->body)["gauges"];
+  for (const auto& [gauge, gx, gy, event] : held) {
     SCOPED_TRACE(gauge);
+    const json& g = shown[gauge_index(gauge)];
+    const double scale = g["scale"];
+    const int x = g["at"][0].get<int>() + static_cast<int>(gx * scale);
+    const int y = g["at"][1].get<int>() + static_cast<int>(gy * scale);
     const std::string down = json{{"action", "down"}, {"x", x}, {"y", y}}.dump();
     // Over the socket: the page goes (its socket closes without a word) and the press with
     // it; another page that comes and goes meanwhile lets go of nothing.
