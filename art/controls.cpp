@@ -397,6 +397,12 @@ void add_controls(Catalogue& c) {
       p.pictures.push_back({col->light_20_18 + k, pl::light_20_18_size,
                             [k](cairo_t* cr) { light_20_18(cr, k == 1); }});
     }
+  // The lamps: each frame at its place over the face, clear of the UNSAFE legends.
+  for (const pl::Column* col : {&pl::port, &pl::starboard}) {
+    p.parts.push_back({pl::face_bitmap, frames(col->light_32, pl::light_frames), col->at_32});
+    p.parts.push_back(
+        {pl::face_bitmap, frames(col->light_20_18, pl::light_frames), col->at_20_18});
+  }
   c.push_back(std::move(p));
   GaugeArt x{xf::name, {{xf::face_bitmap, xf::size, xfeed_face}}};
   for (int k = 0; k < xf::knob_frames; ++k)
