@@ -400,8 +400,7 @@ void add_controls(Catalogue& c) {
   // The lamps: each frame at its place over the face, clear of the UNSAFE legends.
   for (const pl::Column* col : {&pl::port, &pl::starboard}) {
     p.parts.push_back({pl::face_bitmap, frames(col->light_32, pl::light_frames), col->at_32});
-    p.parts.push_back(
-        {pl::face_bitmap, frames(col->light_20_18, pl::light_frames), col->at_20_18});
+    p.parts.push_back({pl::face_bitmap, frames(col->light_20_18, pl::light_frames), col->at_20_18});
   }
   c.push_back(std::move(p));
   GaugeArt x{xf::name, {{xf::face_bitmap, xf::size, xfeed_face}}};

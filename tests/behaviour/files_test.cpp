@@ -103,6 +103,8 @@ TEST_F(Files, AStatesFileWithAMistakeNamesTheEntry) {
        ": gauge 1 (vk4_rpm1), state 1: \"engine_9_rpm\" is neither a variable"},
       {R"({"gauges": [{"module": "vk4_rpm1", "states": [{"state": "x"}, {"state": "y", "click": [[1]]}]}]})",
        ": gauge 1 (vk4_rpm1), state 2: \"click\" is a list of [x, y] points"},
+      {R"({"gauges": [{"module": "vk4_rpm1", "states": [{"state": "x", "set": [1]}]}]})",
+       ": gauge 1 (vk4_rpm1), state 1: \"set\" is a list of \"VAR=VALUE\" texts"},
       {R"({"gauges": [{"module": "vk4_rpm1", "states": [{"state": "x", "sets": []}]}]})",
        ": gauge 1 (vk4_rpm1), state 1: unknown key \"sets\""},
       {R"({"gauges": [{"module": "vk4_rpm1", "with": "vk4_tgt1", "states": [{"state": "x"}]}]})",
