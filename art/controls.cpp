@@ -169,7 +169,7 @@ void selector_face(cairo_t* cr) {
               40 + selector_mark_r * std::cos(a) + 2, 18 + selector_mark_r * std::sin(a) + 2,
               a > M_PI ? "LEFT arc mark" : "RIGHT arc mark");
   }
-  text_at(cr, "LEFT", 16, 46, legend_size, white);  // (at 7.5 the hinting opened a gap: "LE FT")
+  text_at(cr, "LEFT", 16, 46, legend_size, white);
   text_at(cr, "RIGHT", 63, 46, legend_size, white);
 }
 

@@ -133,8 +133,8 @@ void oil_face(cairo_t* cr, const vk4::oil::Member& m) {
   const bool pressure = m.quantity == o::Quantity::Pressure;
   const o::Range range = o::range(m.quantity);
   // The needles reach 35 from their pivots; the marks run from there outwards (37 to 43
-  // for pressure, 35 to 41 for the narrower temperature labels) and the numbers stand
-  // beyond them, towards the middle of the face. Where the two scales' numbers for
+  // for pressure, 38 to 44 for temperature) and the numbers stand beyond them, towards
+  // the middle of the face. Where the two scales' numbers for
   // a value would meet there (the middle of the range), one number serves both.
   const double r = pressure ? 40 : 38, label_r = pressure ? 51 : 50, size = legend_size;
   struct Label {
