@@ -88,14 +88,20 @@ TEST(ArtEdges, CoverageDecidesAndColoursAreUnpremultiplied) {
 
 namespace {
 
-// A needle 20 pixels long turning a quarter turn, from 12 to 3 o'clock, about (25, 25):
-// what it covers, and which labels lie there.
-TEST(ArtSweep, ALabelOnTheNeedlesTravelIsFoundAndOneBesideItIsNot) {
-  cairo_surface_t* needle = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 20, 3);
-  cairo_t* cr = cairo_create(needle);
+// A moving part's bitmap that is white all over, w x h.
+cairo_surface_t* white_bitmap(int w, int h) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  cairo_t* cr = cairo_create(s);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
   cairo_destroy(cr);
+  return s;
+}
+
+// A needle 20 pixels long turning a quarter turn, from 12 to 3 o'clock, about (25, 25):
+// what it covers, and which labels lie there.
+TEST(ArtSweep, ALabelOnTheNeedlesTravelIsFoundAndOneBesideItIsNot) {
+  cairo_surface_t* needle = white_bitmap(20, 3);
   art::Sweep s{0x100, 0x1100, {25, 25}, {0, 1}, {{0.0, 0.0}, {90.0, 1.0}}};
   const auto mask = art::swept(s, needle, 50, 50);
   const auto at = [&](int x, int y) { return static_cast<bool>(mask[y * 50 + x]); };
@@ -144,11 +150,7 @@ namespace {
 
 // A slider's pointer, 4 x 4, standing anywhere from (0, 0) to (0, 20) of a 10 x 30 picture.
 TEST(ArtSweep, ASliderCoversItsWholeTravel) {
-  cairo_surface_t* pointer = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 4, 4);
-  cairo_t* cr = cairo_create(pointer);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
-  cairo_destroy(cr);
+  cairo_surface_t* pointer = white_bitmap(4, 4);
   const auto mask = art::covered({0x100, {0x1500}, {0, 0}, {0, 20}}, {pointer}, 10, 30);
   const std::vector<art::InkBox> labels = {
       {1, 1, 3, 3, "at the top"},       {1, 12, 3, 14, "half way"},

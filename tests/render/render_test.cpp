@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "art/paint.h"
 #include "host/core/host.h"
 #include "host/core/paths.h"
 #include "host/render/fonts.h"
@@ -288,16 +289,7 @@ TEST_F(Render, BothRpmGaugesDrawTheSamePicture) {
 // edges) at its size matches the picture best, as it shows on black.
 std::pair<double, double> find_legend(const render::Picture& p, const char* text, double size,
                                       int x0, int y0, int x1, int y1) {
-  const auto face = [size](cairo_t* c) {
-    cairo_select_font_face(c, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_font_size(c, size);
-    cairo_font_options_t* o = cairo_font_options_create();
-    cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_NONE);
-    cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_FULL);
-    cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_ON);
-    cairo_set_font_options(c, o);
-    cairo_font_options_destroy(o);
-  };
+  const auto face = [size](cairo_t* c) { art::legend_font(c, size); };
   cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
   cairo_t* cr = cairo_create(probe);
   face(cr);
