@@ -1,7 +1,7 @@
 # What a Windows user downloads: dist/vk4-panel-windows.zip, one folder "vk4-panel" with
-# gaugehost.exe, its fonts and licences, the .gau files (and their lettering table) in gauges/, the panel's layouts,
-# scenarios and states, the docs, README-windows.txt and flightgear/ (the protocol file and
-# the mapping). Made by the win32 build.
+# gaugehost.exe, its fonts and licences, the .gau files (and their lettering table) in
+# gauges/, the panel's layouts, scenarios and states, the docs, README-windows.txt and
+# flightgear/ (the protocol file and the mapping). Made by the win32 build.
 get_property(deliverables GLOBAL PROPERTY VK4_DELIVERABLES)
 set(download_gau)
 foreach(name IN LISTS deliverables)
